@@ -1,0 +1,32 @@
+// rudeziv: the fewest cache misses for the requests of "rudeziv.in",
+// written to "rudeziv.out". Nothing about the input is ever reported; losing
+// the result is, on standard error and in the exit status.
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "planner.h"
+
+namespace {
+
+constexpr int resultLostStatus = 1;
+
+} // namespace
+
+int main()
+{
+    try {
+        planner::readRequests();
+        planner::buildNextUse();
+        planner::countMisses();
+    } catch (const std::bad_alloc&) {
+        std::fputs("rudeziv: not enough memory for the requests of rudeziv.in\n", stderr);
+        return resultLostStatus;
+    }
+    planner::writeMisses();
+    if (planner::resultWriteError != 0) {
+        std::fprintf(stderr, "rudeziv: cannot write rudeziv.out: %s\n", std::strerror(planner::resultWriteError));
+        return resultLostStatus;
+    }
+    return 0;
+}

@@ -1,0 +1,46 @@
+// The cache-miss planner behind rudeziv: program-wide tables and the four
+// steps that meet only in them. The entry runs the steps once each, in the
+// order declared here.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace planner {
+
+// "rudeziv.in" is read in blocks of this many bytes.
+constexpr std::size_t readBlockSize = std::size_t{1} << 18;
+
+// N, the number of requests the file claims. Positions from the number of
+// items actually read up to N-1 are requests for item 0; they are counted
+// without being stored.
+extern std::int32_t requestCount;
+// K, the number of cache slots; zero or negative admits nothing.
+extern std::int32_t capacity;
+// The items read, in request order. Its size is the count of items the file
+// really holds (never more than requestCount).
+extern std::vector<std::int32_t> requests;
+// nextUse[p]: the next position after p that requests the same item, or
+// requestCount when there is none. Same size as requests.
+extern std::vector<std::int32_t> nextUse;
+// The result: how many requests found their item outside the cache.
+extern std::int32_t misses;
+// 0 when the result file was written in full, otherwise the host's errno.
+extern int resultWriteError;
+
+// Reads "rudeziv.in" into requestCount, capacity and requests. Unreadable
+// or malformed input is never reported: values that cannot be read stay 0.
+void readRequests();
+// Fills nextUse from requestCount and requests.
+void buildNextUse();
+// Plays the requests through the cache under farthest-next-use replacement
+// and leaves the miss count in misses.
+void countMisses();
+// Writes misses and CR LF to "rudeziv.out"; records a failure in
+// resultWriteError.
+void writeMisses();
+
+// Restores every table to its state at program start (for tests).
+void resetTables();
+
+} // namespace planner

@@ -1,0 +1,180 @@
+// The next-use table and the miss count, held to the original algorithms.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "planner.h"
+#include "planner_reference.h"
+#include "scratch_folder.h"
+
+namespace {
+
+using Items = std::vector<std::int32_t>;
+
+// Loads the planner tables as the reader would leave them: `read` holds the
+// items found in the file, `claimed` is the count the file states.
+void load(std::int32_t claimed, std::int32_t slots, const Items& read)
+{
+    planner::resetTables();
+    planner::requestCount = claimed;
+    planner::capacity = slots;
+    planner::requests = read;
+}
+
+reference::PlannerTables referenceFor(std::int32_t claimed, std::int32_t slots, const Items& read)
+{
+    reference::PlannerTables t;
+    t.requestCount = claimed;
+    t.capacity = slots;
+    t.requests = read;
+    t.requests.resize(static_cast<std::size_t>(claimed > 0 ? claimed : 0), 0);
+    return t;
+}
+
+struct NextUseCase {
+    const char* name;
+    Items requests;
+    Items nextUse;
+};
+
+TEST(NextUse, LinksEachRequestToTheNextOfItsItem)
+{
+    const NextUseCase cases[] = {
+        {"empty", {}, {}},
+        {"single", {9}, {1}},
+        {"all equal", {5, 5, 5}, {1, 2, 3}},
+        {"interleaved", {7, 3, 7, 3, 7}, {2, 3, 4, 5, 5}},
+        {"negative items", {-1, 4, -1}, {2, 3, 3}},
+        {"extremes", {INT32_MIN, INT32_MAX, INT32_MIN, 0}, {2, 4, 4, 4}},
+    };
+    for (const NextUseCase& c : cases) {
+        load(static_cast<std::int32_t>(c.requests.size()), 1, c.requests);
+        planner::buildNextUse();
+        EXPECT_EQ(planner::nextUse, c.nextUse) << c.name;
+    }
+}
+
+TEST(NextUse, MissingTailIsItemZeroStartingAfterTheLastItemRead)
+{
+    // The file claims 6 requests but holds three: positions 3..5 are item 0.
+    load(6, 1, {0, 4, 0});
+    planner::buildNextUse();
+    EXPECT_EQ(planner::nextUse, (Items{2, 6, 3}));
+}
+
+struct MissCase {
+    const char* name;
+    std::int32_t claimed;
+    std::int32_t slots;
+    Items read;
+    std::int32_t misses;
+};
+
+TEST(MissCount, CountsFarthestNextUseMisses)
+{
+    const MissCase cases[] = {
+        {"no requests", 0, 3, {}, 0},
+        {"no slots", 3, 0, {4, 4, 4}, 3},
+        {"negative slots", 3, -5, {4, 4, 4}, 3},
+        {"room for all", 4, 5, {1, 2, 1, 2}, 2},
+        {"evicts the later next use", 6, 2, {1, 2, 3, 1, 2, 3}, 4},
+        {"classic with three", 12, 3, {1, 2, 3, 4, 1, 2, 5, 1, 2, 3, 4, 5}, 7},
+        {"classic with four", 12, 4, {1, 2, 3, 4, 1, 2, 5, 1, 2, 3, 4, 5}, 6},
+        {"ties at the end", 3, 2, {1, 2, 3}, 3},
+        {"repeating", 7, 2, {1, 2, 3, 1, 2, 3, 1}, 5},
+        {"tail of zeros, zero cached", 5, 1, {0}, 1},
+        {"tail of zeros, zero not cached", 4, 1, {7, 7}, 2},
+        {"tail of zeros without slots", 2000000000, 0, {1, 2}, 2000000000},
+        {"huge claim, few items", 2000000000, 3, {5, 5, 6, 0, 1}, 4},
+        {"nothing read", 5, 0, {}, 5},
+    };
+    for (const MissCase& c : cases) {
+        load(c.claimed, c.slots, c.read);
+        planner::buildNextUse();
+        planner::countMisses();
+        EXPECT_EQ(planner::misses, c.misses) << c.name;
+    }
+}
+
+// Random request sequences against the linear scan: small and large
+// capacities, none and negative ones, few and many distinct items, negative
+// items, and files that hold fewer items than they claim.
+TEST(MissCount, MatchesTheLinearScanOnRandomSequences)
+{
+    std::mt19937 random(20261222);
+    for (int round = 0; round < 3000; ++round) {
+        const auto length = static_cast<std::int32_t>(random() % (round < 2500 ? 60 : 1500));
+        const auto distinct = static_cast<std::int32_t>(1 + random() % (round % 3 == 0 ? 4 : 200));
+        const std::int32_t capacityChoices[] = {-2, 0, 1, 2, 3, distinct / 2, distinct, distinct + 5};
+        const std::int32_t slots = capacityChoices[random() % 8];
+        const bool wide = round % 7 == 0;
+        Items read(static_cast<std::size_t>(length));
+        for (std::int32_t& item : read)
+            item = wide ? static_cast<std::int32_t>(random()) : static_cast<std::int32_t>(random() % distinct) - distinct / 3;
+        std::int32_t claimed = length;
+        if (round % 5 == 0) {
+            read.resize(read.size() / 2);
+            claimed = length;
+        }
+
+        reference::PlannerTables expected = referenceFor(claimed, slots, read);
+        reference::buildNextUse(expected);
+        reference::countMisses(expected);
+        load(claimed, slots, read);
+        planner::buildNextUse();
+        planner::countMisses();
+
+        Items expectedNextUse(expected.nextUse.begin(), expected.nextUse.begin() + static_cast<std::ptrdiff_t>(read.size()));
+        ASSERT_EQ(planner::nextUse, expectedNextUse) << "round " << round;
+        ASSERT_EQ(planner::misses, expected.misses) << "round " << round << ", length " << length << ", capacity " << slots;
+    }
+}
+
+// The original tables stopped at 10,001 requests and 501 slots; ours do not.
+TEST(MissCount, MatchesTheLinearScanBeyondTheOldTableLimits)
+{
+    std::mt19937 random(7);
+    for (const std::int32_t slots : {450, 600, 1200}) {
+        Items read(20000);
+        for (std::int32_t& item : read)
+            item = static_cast<std::int32_t>(random() % 1500);
+        reference::PlannerTables expected = referenceFor(20000, slots, read);
+        reference::buildNextUse(expected);
+        reference::countMisses(expected);
+        load(20000, slots, read);
+        planner::buildNextUse();
+        planner::countMisses();
+        EXPECT_EQ(planner::misses, expected.misses) << "capacity " << slots;
+    }
+}
+
+// Numbers, white space and the end mark wherever the reader's blocks are cut.
+TEST(ReadRequests, ReadsTheSameWhereverABlockEnds)
+{
+    testing_support::ScratchFolder folder;
+    for (std::size_t shift = 0; shift < 8; ++shift) {
+        // The header fills the first block up to just before its end, so the
+        // numbers behind it are cut at every position in turn.
+        std::string header = "3 2";
+        header.resize(planner::readBlockSize - 4 + shift, ' ');
+        testing_support::writeBytes("rudeziv.in", header + "-1234 \r\n+56\t789\x1a" + "9");
+        planner::resetTables();
+        planner::readRequests();
+        EXPECT_EQ(planner::requestCount, 3) << shift;
+        EXPECT_EQ(planner::capacity, 2) << shift;
+        EXPECT_EQ(planner::requests, (Items{-1234, 56, 789})) << shift;
+    }
+}
+
+TEST(ReadRequests, EndMarkInALaterBlockEndsTheFile)
+{
+    testing_support::ScratchFolder folder;
+    std::string text = "4 1 1";
+    text.resize(planner::readBlockSize + 10, ' ');
+    testing_support::writeBytes("rudeziv.in", text + "2\x1a 3 4");
+    planner::resetTables();
+    planner::readRequests();
+    EXPECT_EQ(planner::requests, (Items{1, 2}));
+}
+
+} // namespace
