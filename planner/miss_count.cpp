@@ -4,6 +4,7 @@
 // a set of next-use positions (plus a count of items never requested again,
 // whose next use is "none"), and the hit test, the farthest victim and each
 // update are a few word operations on a bitset over positions.
+#include <algorithm>
 #include <bit>
 
 #include "planner.h"
@@ -13,33 +14,46 @@ namespace {
 
 constexpr unsigned wordBits = 64;
 constexpr unsigned wordShift = 6;
+// How many requests ahead the bitset word of a coming admission is fetched.
+constexpr std::int32_t prefetchDistance = 16;
 
 // A set of positions 0 .. size-1 as a tree of 64-bit words: bit i of a word
-// on level k+1 says that word i below it, on level k, is not zero.
+// on level k+1 says that word i below it, on level k, is not zero. All levels
+// share one block of words, the positions' own level first.
 struct PositionSet {
-    std::vector<std::vector<std::uint64_t>> levels; // levels[0] holds the positions
+    static constexpr unsigned maxLevels = 8; // 64^8 positions is far beyond 32 bits
+    std::vector<std::uint64_t> words;
+    std::uint64_t* levels[maxLevels] = {};
+    unsigned levelCount = 0;
 
     explicit PositionSet(std::size_t size)
     {
+        std::size_t offsets[maxLevels];
+        std::size_t total = 0;
         do {
             size = (size + wordBits - 1) / wordBits;
-            levels.emplace_back(size, 0);
+            offsets[levelCount++] = total;
+            total += size;
         } while (size > 1);
+        words.assign(total, 0);
+        for (unsigned level = 0; level < levelCount; ++level)
+            levels[level] = words.data() + offsets[level];
     }
+
+    void prefetch(std::uint32_t position) const { __builtin_prefetch(&levels[0][position >> wordShift]); }
 
     bool contains(std::uint32_t position) const
     {
         return (levels[0][position >> wordShift] >> (position % wordBits) & 1) != 0;
     }
 
+    // The updates touch every level without testing: the levels above are
+    // few and in cache, and a branch on whether a word was empty would be
+    // mispredicted at random.
     void insert(std::uint32_t position)
     {
-        for (std::vector<std::uint64_t>& level : levels) {
-            std::uint64_t& word = level[position >> wordShift];
-            const bool wasEmpty = word == 0;
-            word |= std::uint64_t{1} << (position % wordBits);
-            if (!wasEmpty)
-                return;
+        for (unsigned level = 0; level < levelCount; ++level) {
+            levels[level][position >> wordShift] |= std::uint64_t{1} << (position % wordBits);
             position >>= wordShift;
         }
     }
@@ -49,11 +63,11 @@ struct PositionSet {
     {
         if (!contains(position))
             return false;
-        for (std::vector<std::uint64_t>& level : levels) {
-            std::uint64_t& word = level[position >> wordShift];
-            word &= ~(std::uint64_t{1} << (position % wordBits));
-            if (word != 0)
-                break;
+        std::uint64_t emptied = ~std::uint64_t{0}; // all ones while the word below became empty
+        for (unsigned level = 0; level < levelCount; ++level) {
+            std::uint64_t& word = levels[level][position >> wordShift];
+            word &= ~((std::uint64_t{1} << (position % wordBits)) & emptied);
+            emptied = std::uint64_t{0} - static_cast<std::uint64_t>(word == 0);
             position >>= wordShift;
         }
         return true;
@@ -63,8 +77,8 @@ struct PositionSet {
     std::uint32_t largest() const
     {
         std::uint32_t index = 0;
-        for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
-            const std::uint64_t word = (*level)[index];
+        for (unsigned level = levelCount; level-- > 0;) {
+            const std::uint64_t word = levels[level][index];
             index = index * wordBits + (wordBits - 1 - static_cast<unsigned>(std::countl_zero(word)));
         }
         return index;
@@ -83,6 +97,9 @@ void countMisses()
     PositionSet cached(static_cast<std::size_t>(itemsRead) + 1);
 
     for (std::int32_t position = 0; position < itemsRead; ++position) {
+        if (position + prefetchDistance < itemsRead)
+            cached.prefetch(static_cast<std::uint32_t>(
+                std::min(nextUse[static_cast<std::size_t>(position + prefetchDistance)], itemsRead)));
         if (!cached.remove(static_cast<std::uint32_t>(position))) {
             ++missCount;
             if (filled < capacity)

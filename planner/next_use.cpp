@@ -11,6 +11,10 @@ namespace {
 
 constexpr std::int32_t noPosition = -1;
 constexpr unsigned initialTableBits = 10;
+// How many requests ahead the table entry is fetched into the cache: a large
+// table is mostly out of cache, and the pass would otherwise wait on memory
+// at every request.
+constexpr std::int32_t prefetchDistance = 16;
 
 struct LatestPosition {
     std::int32_t item;
@@ -41,6 +45,8 @@ struct LatestPositionTable {
             slot = (slot + 1) & mask;
         return entries[slot];
     }
+
+    void prefetch(std::int32_t item) const { __builtin_prefetch(&entries[slotOf(item)]); }
 
     void resize(unsigned newBits)
     {
@@ -90,9 +96,12 @@ void buildNextUse()
     // at position itemsRead: that is the next use of item 0's last read one.
     if (itemsRead < requestCount)
         latest.exchange(0, itemsRead, requestCount);
-    for (std::int32_t position = itemsRead - 1; position >= 0; --position)
+    for (std::int32_t position = itemsRead - 1; position >= 0; --position) {
+        if (position >= prefetchDistance)
+            latest.prefetch(requests[static_cast<std::size_t>(position - prefetchDistance)]);
         nextUse[static_cast<std::size_t>(position)] =
             latest.exchange(requests[static_cast<std::size_t>(position)], position, requestCount);
+    }
 }
 
 } // namespace planner
