@@ -1,0 +1,203 @@
+// Guarded text files: named files opened for reading or for writing through
+// a 128-byte buffer each, with exact rules for reading numbers, characters,
+// bounded strings and line ends, and for writing numbers and line ends.
+//
+// No operation reports a failure to its caller. A failed operation records
+// an error number in the program-wide `pendingFailure`; while one is
+// pending, reading and writing do nothing (so the first failure of a group
+// stands), while opening and closing still run and a failure of their own
+// replaces it. The program calls `verifyIo` after every group of operations;
+// it stops the program at the first failure with one line on standard output
+//
+//     Runtime error NNN at SSSS:OOOO.<CR><LF>
+//
+// and the error number as exit status. The stop neither writes out nor
+// closes any file: output still gathered in a buffer is lost.
+//
+// Error numbers (`failure::`):
+//     2  the file to read does not exist
+//     3  a folder on the path does not exist
+//     4  no handle free (too many open files)
+//     5  access denied: a read-only or protected file, a folder in its place
+//   101  the disk took fewer bytes than were written (disk full)
+//   102  the file was never given a name by assignFile
+//   103  the file is not open
+//   104  the file is not open for reading
+//   105  the file is not open for writing
+//   106  a number field is not a number, or is out of range
+//   150  the medium is write-protected (a read-only file system)
+//   152  the drive is not ready
+//   160  a write fault
+//   161  a read fault
+//   162  any other failure of the host
+//
+// On POSIX hosts errno maps to these as follows: ENOENT is 2 (3 when a
+// folder on the path is missing, and always 3 when creating); ENOTDIR 3;
+// EMFILE, ENFILE 4; EACCES, EPERM, EISDIR, ETXTBSY 5, and so is opening a
+// folder for reading; ENOSPC, EDQUOT, EFBIG and a short write 101; EROFS 150;
+// EIO 161 on a file open for reading and 160 on one open for writing; any
+// other errno 162.
+//
+// The user interrupt (SIGINT, Ctrl-C) ends the program at once with exit
+// status 255 and no report, also while it waits in an open or a read. A
+// program started with the interrupt ignored keeps it ignored.
+//
+// A file to read that does not exist under its exact name is looked for
+// ignoring ASCII letter case in its folder; if exactly one file matches,
+// that one is opened. Files to write are created under the exact name.
+#pragma once
+
+#include <algorithm>
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace textfiles {
+
+namespace failure {
+constexpr std::int16_t fileNotFound = 2;
+constexpr std::int16_t pathNotFound = 3;
+constexpr std::int16_t tooManyOpenFiles = 4;
+constexpr std::int16_t accessDenied = 5;
+constexpr std::int16_t diskFull = 101;
+constexpr std::int16_t fileNotAssigned = 102;
+constexpr std::int16_t fileNotOpen = 103;
+constexpr std::int16_t notOpenForReading = 104;
+constexpr std::int16_t notOpenForWriting = 105;
+constexpr std::int16_t invalidNumber = 106;
+constexpr std::int16_t writeProtected = 150;
+constexpr std::int16_t driveNotReady = 152;
+constexpr std::int16_t writeFault = 160;
+constexpr std::int16_t readFault = 161;
+constexpr std::int16_t generalFailure = 162;
+} // namespace failure
+
+constexpr std::size_t maxNameLength = 79;
+constexpr std::size_t bufferSize = 128;
+// What readChar yields at the end of the file, and the byte that ends the
+// text for number, string and line reading.
+constexpr std::uint8_t endOfText = 26;
+
+enum class FileMode : std::uint8_t {
+    Unassigned, // never given a name
+    Closed,
+    Reading,
+    Writing,
+};
+
+struct TextFile {
+    FileMode mode = FileMode::Unassigned;
+    // The host reported the end of the file (or refused a read); it is not
+    // asked again until the file is opened anew.
+    bool atEnd = false;
+    // Reading: the next byte to deliver and the end of the bytes read ahead.
+    // Writing: `next` counts the bytes gathered and not yet written out.
+    std::uint8_t next = 0;
+    std::uint8_t end = 0;
+    std::intptr_t handle = -1;
+    char name[maxNameLength + 1] = {};
+    std::uint8_t buffer[bufferSize] = {};
+};
+
+// The error number of the first failure not yet reported; 0 while none is.
+extern std::int16_t pendingFailure;
+
+// Where a program calls verifyIo; the failure report prints it as
+// SSSS:OOOO. Each call site of a program has its own.
+struct GuardPoint {
+    std::uint16_t segment;
+    std::uint16_t offset;
+};
+
+template <std::size_t Capacity>
+struct BoundedString {
+    static_assert(Capacity >= 1 && Capacity <= 255, "a bounded string holds 1 to 255 bytes");
+    static constexpr std::size_t capacity = Capacity;
+    std::uint8_t length = 0;
+    std::uint8_t bytes[Capacity] = {};
+};
+
+namespace detail {
+std::uint8_t readCharSlow(TextFile& file);
+std::uint8_t readLineBytes(TextFile& file, std::uint8_t* into, std::size_t capacity);
+[[noreturn]] void stopWithReport(GuardPoint point);
+std::strong_ordering compareBytes(const std::uint8_t* left, std::size_t leftLength, const std::uint8_t* right,
+                                  std::size_t rightLength);
+} // namespace detail
+
+// Gives a file that is not open its name (cut at 79 bytes or at a NUL) and
+// puts it in Closed. Touches no file and cannot fail.
+void assignFile(TextFile& file, std::string_view name);
+// Opens the named file, which must exist, with read access only. An open
+// file is closed first; if the host refuses, the file stays Closed.
+void openForReading(TextFile& file);
+// Creates the named file, or cuts an existing one to length 0.
+void openForWriting(TextFile& file);
+// Writes out gathered output and releases the file; it is Closed afterwards
+// even if that failed. A file that is not open fails with 103.
+void closeFile(TextFile& file);
+
+// Reads one number field: white space and control bytes (not 26) are
+// skipped across lines, then up to 32 bytes above 32 are taken and must
+// form a decimal or "$" hexadecimal 32-bit number. An empty field (end of
+// file or 26) yields 0 and is no failure; a bad one is 106 and yields 0.
+std::int32_t readLongInteger(TextFile& file);
+// The low 16 bits of readLongInteger, with no range test.
+std::int16_t readInteger(TextFile& file);
+// Yields the next byte, whatever it is; 26 at the end of the file, which is
+// no failure.
+inline std::uint8_t readChar(TextFile& file)
+{
+    if (pendingFailure == 0 && file.mode == FileMode::Reading && file.next != file.end)
+        return file.buffer[file.next++];
+    return detail::readCharSlow(file);
+}
+// Reads the bytes up to the next CR or 26 (left unread) or the end of the
+// file, at most Capacity of them; LF is an ordinary byte here.
+template <std::size_t Capacity>
+BoundedString<Capacity> readBoundedString(TextFile& file)
+{
+    BoundedString<Capacity> result;
+    result.length = detail::readLineBytes(file, result.bytes, Capacity);
+    return result;
+}
+// Skips past the next CR and a LF right behind it. Stops in front of a 26
+// and at the end of the file.
+void endReadLine(TextFile& file);
+
+// Writes value in decimal, with blanks in front up to `width` characters.
+void writeInteger(TextFile& file, std::int32_t value, std::int16_t width);
+// Writes CR LF.
+void endWriteLine(TextFile& file);
+
+// Returns while no failure is pending; otherwise prints the failure report
+// naming `point` and ends the program with the error number as status.
+inline void verifyIo(GuardPoint point)
+{
+    if (pendingFailure != 0)
+        detail::stopWithReport(point);
+}
+// Ends the program with `status`, printing nothing and writing out nothing.
+[[noreturn]] void haltProgram(int status);
+
+// The source cut to the target's capacity.
+template <std::size_t TargetCapacity, std::size_t SourceCapacity>
+BoundedString<TargetCapacity> storeBoundedString(const BoundedString<SourceCapacity>& source)
+{
+    BoundedString<TargetCapacity> target;
+    target.length = static_cast<std::uint8_t>(std::min<std::size_t>(source.length, TargetCapacity));
+    std::memcpy(target.bytes, source.bytes, target.length);
+    return target;
+}
+// Orders by the bytes as unsigned values, then by length: a string is less
+// than every longer string that begins with it.
+template <std::size_t LeftCapacity, std::size_t RightCapacity>
+std::strong_ordering compareBoundedStrings(const BoundedString<LeftCapacity>& left,
+                                           const BoundedString<RightCapacity>& right)
+{
+    return detail::compareBytes(left.bytes, left.length, right.bytes, right.length);
+}
+
+} // namespace textfiles

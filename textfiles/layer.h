@@ -1,0 +1,58 @@
+// Pieces shared by the files of the layer: the one failure setter, the
+// buffer refill and write-out, and the checks that open every operation.
+#pragma once
+
+#include "host.h"
+#include "textfiles/textfiles.h"
+
+namespace textfiles::detail {
+
+constexpr std::int16_t exitStatusOfInterrupt = 255;
+
+// The only place that sets pendingFailure.
+inline void recordFailure(std::int16_t number) { pendingFailure = number; }
+
+// Reads the next block into the buffer of a file whose buffered bytes are
+// used up; false at the end of the file, which stays the end.
+bool refill(TextFile& file);
+// Writes the gathered bytes to the file and empties the buffer.
+void writeOutBuffer(TextFile& file);
+
+// The next byte without taking it, or -1 at the end of the file.
+inline int peekByte(TextFile& file)
+{
+    if (file.next == file.end && !refill(file))
+        return -1;
+    return file.buffer[file.next];
+}
+
+// False while a failure is pending or (recording 104) the file is not open
+// for reading.
+inline bool readyForReading(TextFile& file)
+{
+    if (pendingFailure != 0)
+        return false;
+    if (file.mode != FileMode::Reading) {
+        recordFailure(failure::notOpenForReading);
+        return false;
+    }
+    return true;
+}
+
+inline bool readyForWriting(TextFile& file)
+{
+    if (pendingFailure != 0)
+        return false;
+    if (file.mode != FileMode::Writing) {
+        recordFailure(failure::notOpenForWriting);
+        return false;
+    }
+    return true;
+}
+
+inline host::Direction directionOf(const TextFile& file)
+{
+    return file.mode == FileMode::Writing ? host::Direction::Writing : host::Direction::Reading;
+}
+
+} // namespace textfiles::detail

@@ -1,0 +1,83 @@
+// The reading rules: number fields, characters, bounded strings, line ends.
+#include "layer.h"
+#include "number_field.h"
+
+namespace textfiles {
+
+namespace {
+
+constexpr int carriageReturn = '\r';
+constexpr int lineFeed = '\n';
+constexpr int lastBlankByte = ' ';
+
+} // namespace
+
+std::int32_t readLongInteger(TextFile& file)
+{
+    if (!detail::readyForReading(file))
+        return 0;
+    int byte = 0;
+    while ((byte = detail::peekByte(file)) >= 0 && byte <= lastBlankByte && byte != endOfText)
+        ++file.next;
+    std::uint8_t field[detail::maxNumberFieldLength];
+    std::size_t length = 0;
+    while (length < detail::maxNumberFieldLength && (byte = detail::peekByte(file)) > lastBlankByte) {
+        field[length++] = static_cast<std::uint8_t>(byte);
+        ++file.next;
+    }
+    // A refused read ends the field like the end of the file; its own
+    // failure is the one to report.
+    if (length == 0 || pendingFailure != 0)
+        return 0;
+    std::int32_t value = 0;
+    if (!detail::convertNumberField(field, length, value)) {
+        detail::recordFailure(failure::invalidNumber);
+        return 0;
+    }
+    return value;
+}
+
+std::int16_t readInteger(TextFile& file)
+{
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(readLongInteger(file))));
+}
+
+void endReadLine(TextFile& file)
+{
+    if (!detail::readyForReading(file))
+        return;
+    int byte = 0;
+    while ((byte = detail::peekByte(file)) >= 0 && byte != endOfText) {
+        ++file.next;
+        if (byte == carriageReturn) {
+            if (detail::peekByte(file) == lineFeed)
+                ++file.next;
+            return;
+        }
+    }
+}
+
+namespace detail {
+
+std::uint8_t readCharSlow(TextFile& file)
+{
+    if (!readyForReading(file) || (file.next == file.end && !refill(file)))
+        return endOfText;
+    return file.buffer[file.next++];
+}
+
+std::uint8_t readLineBytes(TextFile& file, std::uint8_t* into, std::size_t capacity)
+{
+    if (!readyForReading(file))
+        return 0;
+    std::size_t length = 0;
+    int byte = 0;
+    while (length < capacity && (byte = peekByte(file)) >= 0 && byte != carriageReturn && byte != endOfText) {
+        into[length++] = static_cast<std::uint8_t>(byte);
+        ++file.next;
+    }
+    return static_cast<std::uint8_t>(length);
+}
+
+} // namespace detail
+} // namespace textfiles
