@@ -52,6 +52,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 namespace textfiles {
@@ -162,6 +163,27 @@ BoundedString<Capacity> readBoundedString(TextFile& file)
     BoundedString<Capacity> result;
     result.length = detail::readLineBytes(file, result.bytes, Capacity);
     return result;
+}
+// The bytes already read ahead into the buffer, at most `most` of them,
+// taken just as that many readChar calls would take them; none while a
+// failure is pending or the file is not open for reading, and none when the
+// buffer is used up (readChar then reads the next block). It asks the host
+// nothing, so it cannot fail.
+inline std::span<const std::uint8_t> takeBufferedBytes(TextFile& file, std::size_t most)
+{
+    if (pendingFailure != 0 || file.mode != FileMode::Reading)
+        return {};
+    const std::size_t count = std::min<std::size_t>(most, file.end - file.next);
+    const std::uint8_t* first = file.buffer + file.next;
+    file.next = static_cast<std::uint8_t>(file.next + count);
+    return {first, count};
+}
+// True once reading has met the end of the file and no buffered byte is
+// left: from then on every readChar yields 26 and nothing else changes.
+// It asks the host nothing.
+inline bool endOfFileReached(const TextFile& file)
+{
+    return file.mode == FileMode::Reading && file.atEnd && file.next == file.end;
 }
 // Skips past the next CR and a LF right behind it. Stops in front of a 26
 // and at the end of the file.

@@ -1,0 +1,111 @@
+// dadora's walk, held to a step-by-step transcription that reads every one
+// of the 2N characters with readChar.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "pairing.h"
+#include "scratch_folder.h"
+#include "textfiles/textfiles.h"
+
+namespace {
+
+using namespace textfiles;
+
+std::int64_t walkEveryCharacter()
+{
+    TextFile input;
+    assignFile(input, "dadora.in");
+    openForReading(input);
+    const std::int32_t pairCount = readLongInteger(input);
+    endReadLine(input);
+    std::int64_t product = 1;
+    std::int64_t openCount = 0;
+    for (std::int64_t index = 1; index <= std::int64_t{pairCount} * 2; ++index) {
+        if (readChar(input) == '>') {
+            ++openCount;
+        } else {
+            product = product * openCount % 10007;
+            --openCount;
+        }
+    }
+    closeFile(input);
+    return product;
+}
+
+std::int32_t productOf(const std::string& file)
+{
+    testing_support::writeBytes("dadora.in", file);
+    pendingFailure = 0;
+    pairing::readSequence();
+    EXPECT_EQ(pendingFailure, 0);
+    return pairing::product;
+}
+
+// A run in which every other character follows an unmatched ">".
+std::string wellFormedRun(std::mt19937& random, std::int32_t pairs)
+{
+    std::string run;
+    std::int32_t open = 0;
+    std::int32_t placed = 0;
+    while (placed < pairs || open > 0) {
+        if (placed < pairs && (open == 0 || random() % 2 == 0)) {
+            run += '>';
+            ++open;
+            ++placed;
+        } else {
+            run += '<';
+            --open;
+        }
+    }
+    return run;
+}
+
+TEST(Pairing, MatchesTheStepByStepWalk)
+{
+    testing_support::ScratchFolder folder;
+    std::mt19937 random(4);
+    const char others[] = {'<', '<', 'x', '\r', '\n', '\x1a', '\0', '\xff'};
+    for (int round = 0; round < 1500; ++round) {
+        const auto pairs = static_cast<std::int32_t>(random() % 200);
+        std::string run;
+        switch (round % 5) {
+        case 0: run = wellFormedRun(random, pairs); break;
+        case 1: run = wellFormedRun(random, pairs) + "\r\n"; break;
+        case 2: run = std::string(random() % 12000, '>'); break; // the end of the file does the rest
+        case 3: // unmatched counts that pass a multiple of the modulus
+            run = std::string(10007 + random() % 300 - 150, '>');
+            for (int i = 0; i < 300; ++i)
+                run += random() % 3 == 0 ? '>' : '<';
+            break;
+        default:
+            for (std::size_t i = random() % 400; i > 0; --i)
+                run += random() % 2 == 0 ? '>' : others[random() % sizeof others];
+        }
+        const auto length = static_cast<std::int32_t>(run.size());
+        const std::int32_t counts[] = {length / 2, length / 2 + 1, length, length * 3, pairs, -1};
+        const std::int32_t count = counts[random() % 6];
+        const std::string file = (round % 3 == 0 ? "  " : "") + std::to_string(count) + "\r\n" + run;
+        const std::int32_t fast = productOf(file);
+        EXPECT_EQ(fast, walkEveryCharacter()) << "round " << round << ", N " << count << ", run of " << length;
+    }
+}
+
+TEST(Pairing, HugeCountsFinishAtOnce)
+{
+    testing_support::ScratchFolder folder;
+    const struct {
+        const char* file;
+        std::int32_t product;
+    } cases[] = {
+        {"2147483647\r\n>>>", 0},
+        {"1073741824\r\n>>>", 0},
+        {"-2147483648\r\n<<<", 1},
+        {"$7FFFFFFF\r\n>", 0},
+        {"3\r\n>>>", 6}, // three unmatched ">" and three ends of file: 3 * 2 * 1
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(productOf(c.file), c.product) << c.file;
+}
+
+} // namespace
