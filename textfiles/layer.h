@@ -18,6 +18,10 @@ bool refill(TextFile& file);
 // Writes the gathered bytes to the file and empties the buffer.
 void writeOutBuffer(TextFile& file);
 
+// The first CR or 26 in [from, end), or end: where line and string reading
+// stop within the buffered bytes.
+const std::uint8_t* findLineStop(const std::uint8_t* from, const std::uint8_t* end);
+
 // The next byte without taking it, or -1 at the end of the file.
 inline int peekByte(TextFile& file)
 {

@@ -46,18 +46,29 @@ void endReadLine(TextFile& file)
 {
     if (!detail::readyForReading(file))
         return;
-    int byte = 0;
-    while ((byte = detail::peekByte(file)) >= 0 && byte != endOfText) {
-        ++file.next;
-        if (byte == carriageReturn) {
-            if (detail::peekByte(file) == lineFeed)
-                ++file.next;
+    while (detail::peekByte(file) >= 0) {
+        const std::uint8_t* const from = file.buffer + file.next;
+        const std::uint8_t* const stop = detail::findLineStop(from, file.buffer + file.end);
+        file.next = static_cast<std::uint8_t>(stop - file.buffer);
+        if (stop == file.buffer + file.end)
+            continue; // the line goes on in the next block
+        if (*stop == endOfText)
             return;
-        }
+        ++file.next; // the CR
+        if (detail::peekByte(file) == lineFeed)
+            ++file.next;
+        return;
     }
 }
 
 namespace detail {
+
+const std::uint8_t* findLineStop(const std::uint8_t* from, const std::uint8_t* end)
+{
+    while (from != end && *from != carriageReturn && *from != endOfText)
+        ++from;
+    return from;
+}
 
 std::uint8_t readCharSlow(TextFile& file)
 {
@@ -71,10 +82,16 @@ std::uint8_t readLineBytes(TextFile& file, std::uint8_t* into, std::size_t capac
     if (!readyForReading(file))
         return 0;
     std::size_t length = 0;
-    int byte = 0;
-    while (length < capacity && (byte = peekByte(file)) >= 0 && byte != carriageReturn && byte != endOfText) {
-        into[length++] = static_cast<std::uint8_t>(byte);
-        ++file.next;
+    while (length < capacity && peekByte(file) >= 0) {
+        const std::uint8_t* const from = file.buffer + file.next;
+        const std::size_t available = std::min<std::size_t>(file.end - file.next, capacity - length);
+        const std::uint8_t* const stop = findLineStop(from, from + available);
+        const auto taken = static_cast<std::size_t>(stop - from);
+        std::memcpy(into + length, from, taken);
+        length += taken;
+        file.next = static_cast<std::uint8_t>(file.next + taken);
+        if (taken < available)
+            break; // a CR or 26 comes next
     }
     return static_cast<std::uint8_t>(length);
 }

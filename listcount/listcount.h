@@ -1,0 +1,33 @@
+// The list displacement counter behind zaroru: it reads a list of short text
+// entries, sorts it, and counts the positions whose entry changed.
+#pragma once
+
+#include <cstdint>
+
+#include "textfiles/textfiles.h"
+
+namespace listcount {
+
+using EntryText = textfiles::BoundedString<25>;
+
+// Every count the 16-bit first line can hold is served in full.
+constexpr std::int32_t maxEntries = 32767;
+
+// Indexed from 1 to entryCount; entry 0 is unused.
+extern EntryText entries[maxEntries + 1];
+extern EntryText originalOrder[maxEntries + 1];
+extern std::int16_t entryCount;
+extern std::int16_t displaced;
+
+// The whole program: reads "zaroru.in", writes the count of displaced
+// entries to "zaroru.out", and ends the process.
+[[noreturn]] void countDisplacedEntries();
+
+// Fills entries[1 .. entryCount] with the entries of originalOrder in
+// ascending order: the list as read, sorted.
+void sortEntries();
+// Sets displaced to the number of positions where entries and originalOrder
+// differ.
+void countDisplaced();
+
+} // namespace listcount
