@@ -192,6 +192,12 @@ void reportFromChild(int pipe, const std::string& message)
             reportFromChild(reportPipe, std::string("skip: cannot become nobody: ") + strerror(errno));
     }
     if (testCase.openFileLimit) {
+        // A sanitizer's leak check opens files of its own at exit, which the
+        // lowered limit would turn into a failure of the program.
+        const char* sanitizerOptions = getenv("ASAN_OPTIONS");
+        const std::string withoutLeakCheck =
+            (sanitizerOptions != nullptr ? std::string(sanitizerOptions) + ":" : std::string()) + "detect_leaks=0";
+        setenv("ASAN_OPTIONS", withoutLeakCheck.c_str(), 1);
         const rlimit limit{*testCase.openFileLimit, *testCase.openFileLimit};
         if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
             reportFromChild(reportPipe, std::string("error: setrlimit: ") + strerror(errno));

@@ -234,17 +234,18 @@ TEST_F(TextFiles, HostFailuresBecomeThePendingFailure)
     const struct {
         const char* name;
         HostCall call;
+        int failingCall; // 0: none fails
         std::int16_t number;
         std::int32_t shortfall;
     } writeFailures[] = {
-        {"refused write", HostCall::Write, failure::writeFault, 0},
-        {"short write", HostCall::Count, failure::diskFull, 1},
-        {"refused close", HostCall::Close, failure::generalFailure, 0},
+        {"refused write", HostCall::Write, 1, failure::writeFault, 0},
+        {"short write", HostCall::Write, 0, failure::diskFull, 1},
+        {"refused close", HostCall::Close, 1, failure::generalFailure, 0},
     };
     for (const auto& c : writeFailures) {
         pendingFailure = 0;
         FaultHost host;
-        host.failCall(c.call, 1, c.number);
+        host.failCall(c.call, c.failingCall, c.number);
         host.shortenWrites(c.shortfall);
         TextFile file;
         openToWrite(file);

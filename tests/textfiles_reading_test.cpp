@@ -84,7 +84,11 @@ std::string run(const ReadingCase& c, const std::string& prefix)
     std::istringstream operations(c.operations);
     std::string yields;
     for (std::string operation; operations >> operation;)
-        yields += (yields.empty() ? "" : " ") + perform(file, operation);
+    {
+        if (!yields.empty())
+            yields += ' ';
+        yields += perform(file, operation);
+    }
     const std::int16_t failure = pendingFailure;
     pendingFailure = 0;
     closeFile(file);
@@ -129,7 +133,7 @@ const ReadingCase readingCases[] = {
     {"end mark before a number", "  \x1a 5", "L L C L", "0 0 26 5", 0},
     {"reading past the last number", "5", "L L L", "5 0 0", 0},
     {"field is cut at 32 bytes", std::string(32, '0') + "5", "L L", "0 5", 0},
-    {"32-digit field out of range", "1" + std::string(31, '0') + " 3", "L", "0", 106},
+    {"32-digit field out of range", std::string("1").append(31, '0').append(" 3"), "L", "0", 106},
     {"end mark ends a field", "42\x1a" "7", "L C C", "42 26 55", 0},
     {"line end behind a number stays", "42\r\nx", "L C C", "42 13 10", 0},
     {"endReadLine takes the line end behind a number", "42\r\nx", "L E C", "42 / 120", 0},

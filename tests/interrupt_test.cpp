@@ -1,0 +1,189 @@
+// The user interrupt: a program waiting on a FIFO as its input, in its open
+// or in a read, ends at once with status 255, prints nothing and writes no
+// output. Started with the interrupt ignored, it keeps ignoring it.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "scratch_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Started {
+    pid_t pid = -1;
+    int output = -1; // the program's standard output
+};
+
+// Starts `program` in `folder` with the interrupt at its default, as from a
+// terminal, or ignored, as in a script's background job.
+Started start(const char* program, const fs::path& folder, bool interruptIgnored)
+{
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0)
+        std::abort();
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        signal(SIGINT, interruptIgnored ? SIG_IGN : SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (chdir(folder.c_str()) != 0)
+            _exit(126);
+        execl(program, program, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    return {child, out[0]};
+}
+
+// The system call the process waits in, or -1 while it runs or is not
+// asleep.
+long waitingIn(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const std::size_t afterName = text.rfind(')');
+    if (afterName == std::string::npos || afterName + 2 >= text.size() || text[afterName + 2] != 'S')
+        return -1;
+    std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
+    std::string first;
+    call >> first;
+    return first.empty() || first == "running" ? -1 : std::stol(first);
+}
+
+// Waits until the process sleeps in `syscall`, for up to ten seconds.
+bool waitUntilBlockedIn(pid_t pid, long syscall)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (waitingIn(pid) == syscall)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// Waits until the reader has taken everything written to the FIFO.
+bool waitUntilDrained(int writer)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        int unread = 0;
+        if (ioctl(writer, FIONREAD, &unread) == 0 && unread == 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+struct Ended {
+    int status = -1; // the exit status, or -1 if it ended by a signal
+    std::string printed;
+};
+
+Ended finish(const Started& started)
+{
+    Ended ended;
+    char chunk[256];
+    for (ssize_t got; (got = read(started.output, chunk, sizeof chunk)) > 0;)
+        ended.printed.append(chunk, static_cast<std::size_t>(got));
+    close(started.output);
+    int status = 0;
+    waitpid(started.pid, &status, 0);
+    ended.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return ended;
+}
+
+void writeAll(int fd, const std::string& bytes)
+{
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+class Interrupt : public ::testing::Test {
+protected:
+    void makeFifo(const char* name) { ASSERT_EQ(mkfifo((folder.path() / name).c_str(), 0600), 0); }
+    int openWriter(const char* name) { return open((folder.path() / name).c_str(), O_WRONLY | O_CLOEXEC); }
+
+    testing_support::ScratchFolder folder;
+};
+
+TEST_F(Interrupt, EndsAProgramWaitingInItsOpen)
+{
+    makeFifo("zaroru.in");
+    const Started zaroru = start(ZARORU_PROGRAM, folder.path(), false);
+    ASSERT_TRUE(waitUntilBlockedIn(zaroru.pid, SYS_openat)) << "zaroru never waited in its open";
+    kill(zaroru.pid, SIGINT);
+    const Ended ended = finish(zaroru);
+    EXPECT_EQ(ended.status, 255);
+    EXPECT_EQ(ended.printed, "");
+    EXPECT_FALSE(fs::exists(folder.path() / "zaroru.out"));
+}
+
+TEST_F(Interrupt, EndsAProgramWaitingInARead)
+{
+    makeFifo("dadora.in");
+    const Started dadora = start(DADORA_PROGRAM, folder.path(), false);
+    const int writer = openWriter("dadora.in");
+    ASSERT_GE(writer, 0);
+    writeAll(writer, "3\r\n>>");
+    ASSERT_TRUE(waitUntilDrained(writer));
+    ASSERT_TRUE(waitUntilBlockedIn(dadora.pid, SYS_read)) << "dadora never waited in a read";
+    kill(dadora.pid, SIGINT);
+    const Ended ended = finish(dadora);
+    close(writer);
+    EXPECT_EQ(ended.status, 255);
+    EXPECT_EQ(ended.printed, "");
+    EXPECT_FALSE(fs::exists(folder.path() / "dadora.out"));
+}
+
+TEST_F(Interrupt, LosesOutputThatWasNotWrittenOut)
+{
+    makeFifo("zaroru.in");
+    const Started zaroru = start(ZARORU_PROGRAM, folder.path(), false);
+    const int writer = openWriter("zaroru.in");
+    ASSERT_GE(writer, 0);
+    writeAll(writer, "3\r\nb\r\n");
+    ASSERT_TRUE(waitUntilDrained(writer));
+    ASSERT_TRUE(waitUntilBlockedIn(zaroru.pid, SYS_read));
+    kill(zaroru.pid, SIGINT);
+    const Ended ended = finish(zaroru);
+    close(writer);
+    EXPECT_EQ(ended.status, 255);
+    EXPECT_EQ(ended.printed, "");
+    ASSERT_TRUE(fs::exists(folder.path() / "zaroru.out")); // created before anything was read
+    EXPECT_EQ(fs::file_size(folder.path() / "zaroru.out"), 0u);
+}
+
+TEST_F(Interrupt, IsIgnoredWhenTheProgramStartsWithItIgnored)
+{
+    makeFifo("dadora.in");
+    const Started dadora = start(DADORA_PROGRAM, folder.path(), true);
+    const int writer = openWriter("dadora.in");
+    ASSERT_GE(writer, 0);
+    writeAll(writer, "1\r\n>");
+    ASSERT_TRUE(waitUntilDrained(writer));
+    ASSERT_TRUE(waitUntilBlockedIn(dadora.pid, SYS_read));
+    kill(dadora.pid, SIGINT);
+    writeAll(writer, "<");
+    close(writer);
+    const Ended ended = finish(dadora);
+    EXPECT_EQ(ended.status, 0);
+    EXPECT_EQ(testing_support::readBytes(folder.path() / "dadora.out"), "1\r\n");
+}
+
+} // namespace
