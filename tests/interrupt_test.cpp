@@ -116,10 +116,30 @@ void writeAll(int fd, const std::string& bytes)
 
 class Interrupt : public ::testing::Test {
 protected:
+    // Starts `program` with its input a FIFO named `input`, feeds it `bytes`
+    // and waits until it has taken them and sleeps in its next read. The
+    // FIFO stays open for writing in `writer`.
+    Started startWaitingInARead(const char* program, const char* input, const std::string& bytes,
+                                bool interruptIgnored)
+    {
+        makeFifo(input);
+        const Started started = start(program, folder.path(), interruptIgnored);
+        writer = open((folder.path() / input).c_str(), O_WRONLY | O_CLOEXEC);
+        EXPECT_GE(writer, 0);
+        writeAll(writer, bytes);
+        EXPECT_TRUE(waitUntilDrained(writer));
+        EXPECT_TRUE(waitUntilBlockedIn(started.pid, SYS_read)) << program << " never waited in a read";
+        return started;
+    }
     void makeFifo(const char* name) { ASSERT_EQ(mkfifo((folder.path() / name).c_str(), 0600), 0); }
-    int openWriter(const char* name) { return open((folder.path() / name).c_str(), O_WRONLY | O_CLOEXEC); }
+    void TearDown() override
+    {
+        if (writer >= 0)
+            close(writer);
+    }
 
     testing_support::ScratchFolder folder;
+    int writer = -1;
 };
 
 TEST_F(Interrupt, EndsAProgramWaitingInItsOpen)
@@ -136,16 +156,9 @@ TEST_F(Interrupt, EndsAProgramWaitingInItsOpen)
 
 TEST_F(Interrupt, EndsAProgramWaitingInARead)
 {
-    makeFifo("dadora.in");
-    const Started dadora = start(DADORA_PROGRAM, folder.path(), false);
-    const int writer = openWriter("dadora.in");
-    ASSERT_GE(writer, 0);
-    writeAll(writer, "3\r\n>>");
-    ASSERT_TRUE(waitUntilDrained(writer));
-    ASSERT_TRUE(waitUntilBlockedIn(dadora.pid, SYS_read)) << "dadora never waited in a read";
+    const Started dadora = startWaitingInARead(DADORA_PROGRAM, "dadora.in", "3\r\n>>", false);
     kill(dadora.pid, SIGINT);
     const Ended ended = finish(dadora);
-    close(writer);
     EXPECT_EQ(ended.status, 255);
     EXPECT_EQ(ended.printed, "");
     EXPECT_FALSE(fs::exists(folder.path() / "dadora.out"));
@@ -153,16 +166,9 @@ TEST_F(Interrupt, EndsAProgramWaitingInARead)
 
 TEST_F(Interrupt, LosesOutputThatWasNotWrittenOut)
 {
-    makeFifo("zaroru.in");
-    const Started zaroru = start(ZARORU_PROGRAM, folder.path(), false);
-    const int writer = openWriter("zaroru.in");
-    ASSERT_GE(writer, 0);
-    writeAll(writer, "3\r\nb\r\n");
-    ASSERT_TRUE(waitUntilDrained(writer));
-    ASSERT_TRUE(waitUntilBlockedIn(zaroru.pid, SYS_read));
+    const Started zaroru = startWaitingInARead(ZARORU_PROGRAM, "zaroru.in", "3\r\nb\r\n", false);
     kill(zaroru.pid, SIGINT);
     const Ended ended = finish(zaroru);
-    close(writer);
     EXPECT_EQ(ended.status, 255);
     EXPECT_EQ(ended.printed, "");
     ASSERT_TRUE(fs::exists(folder.path() / "zaroru.out")); // created before anything was read
@@ -171,16 +177,11 @@ TEST_F(Interrupt, LosesOutputThatWasNotWrittenOut)
 
 TEST_F(Interrupt, IsIgnoredWhenTheProgramStartsWithItIgnored)
 {
-    makeFifo("dadora.in");
-    const Started dadora = start(DADORA_PROGRAM, folder.path(), true);
-    const int writer = openWriter("dadora.in");
-    ASSERT_GE(writer, 0);
-    writeAll(writer, "1\r\n>");
-    ASSERT_TRUE(waitUntilDrained(writer));
-    ASSERT_TRUE(waitUntilBlockedIn(dadora.pid, SYS_read));
+    const Started dadora = startWaitingInARead(DADORA_PROGRAM, "dadora.in", "1\r\n>", true);
     kill(dadora.pid, SIGINT);
     writeAll(writer, "<");
     close(writer);
+    writer = -1;
     const Ended ended = finish(dadora);
     EXPECT_EQ(ended.status, 0);
     EXPECT_EQ(testing_support::readBytes(folder.path() / "dadora.out"), "1\r\n");
