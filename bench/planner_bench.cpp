@@ -18,9 +18,9 @@ std::vector<std::int32_t> pattern(int kind)
     std::mt19937 random(1);
     for (std::int32_t i = 0; i < requestLimit; ++i) {
         switch (kind) {
-        case 0: items[i] = i; break;                                               // all distinct
-        case 1: items[i] = i % 700; break;                                         // a cycle longer than the cache
-        default: items[i] = static_cast<std::int32_t>(random() % 2000); break;     // random over 2,000 items
+        case 0: items[i] = i; break;                                           // all distinct
+        case 1: items[i] = i % 700; break;                                     // a cycle longer than the cache
+        default: items[i] = static_cast<std::int32_t>(random() % 2000); break; // random over 2,000 items
         }
     }
     return items;

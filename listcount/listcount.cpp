@@ -12,10 +12,10 @@ EntryText originalOrder[maxEntries + 1];
 std::int16_t entryCount = 0;
 std::int16_t displaced = 0;
 
-namespace {
-
 textfiles::TextFile input;
 textfiles::TextFile output;
+
+namespace {
 
 // Each place that checks for a failure, as the report names it.
 constexpr GuardPoint inputOpened{0x0000, 0x0048};
@@ -92,19 +92,6 @@ void sortEqualPrefixes(std::size_t first, std::size_t count)
     }
 }
 
-void readList()
-{
-    entryCount = textfiles::readInteger(input);
-    textfiles::endReadLine(input);
-    textfiles::verifyIo(countRead);
-    for (std::int32_t i = 1; i <= entryCount; ++i) {
-        entries[i] = textfiles::readBoundedString<EntryText::capacity>(input);
-        textfiles::endReadLine(input);
-        textfiles::verifyIo(entryRead);
-        originalOrder[i] = textfiles::storeBoundedString<EntryText::capacity>(entries[i]);
-    }
-}
-
 } // namespace
 
 // Equal entries are byte for byte the same, so the ascending arrangement is
@@ -119,6 +106,19 @@ void sortEntries()
     }
     for (std::int32_t i = 1; i <= entryCount; ++i)
         entries[i] = originalOrder[positionOf(sortKeys[i])];
+}
+
+void readList()
+{
+    entryCount = textfiles::readInteger(input);
+    textfiles::endReadLine(input);
+    textfiles::verifyIo(countRead);
+    for (std::int32_t i = 1; i <= entryCount; ++i) {
+        entries[i] = textfiles::readBoundedString<EntryText::capacity>(input);
+        textfiles::endReadLine(input);
+        textfiles::verifyIo(entryRead);
+        originalOrder[i] = textfiles::storeBoundedString<EntryText::capacity>(entries[i]);
+    }
 }
 
 void countDisplaced()

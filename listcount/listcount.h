@@ -18,11 +18,16 @@ extern EntryText entries[maxEntries + 1];
 extern EntryText originalOrder[maxEntries + 1];
 extern std::int16_t entryCount;
 extern std::int16_t displaced;
+extern textfiles::TextFile input;
+extern textfiles::TextFile output;
 
 // The whole program: reads "zaroru.in", writes the count of displaced
 // entries to "zaroru.out", and ends the process.
 [[noreturn]] void countDisplacedEntries();
 
+// Reads the count and the entries from input into entries and
+// originalOrder; a failure stops the program.
+void readList();
 // Fills entries[1 .. entryCount] with the entries of originalOrder in
 // ascending order: the list as read, sorted.
 void sortEntries();

@@ -53,10 +53,10 @@ struct Walk {
         // The selection is a mask, not a condition, so that no compiler turns
         // it into a branch.
         const auto factorFor = [&](std::uint8_t character) {
-            const std::uint64_t opens = character == opening; // 0 or 1
-            const auto remainder = static_cast<std::uint64_t>(startRemainder + moved);
+            const std::uint64_t opens = character == opening;      // 0 or 1
+            const std::int32_t remainder = startRemainder + moved; // negative only past a factor of 0
             moved += 2 * static_cast<std::int32_t>(opens) - 1;
-            return (remainder & (opens - 1)) | opens; // 1 for ">", else the remainder
+            return (static_cast<std::uint64_t>(remainder) & (opens - 1)) | opens; // 1 for ">", else the remainder
         };
         std::uint64_t lane0 = lanes[0];
         std::uint64_t lane1 = lanes[1];

@@ -20,12 +20,12 @@ int main()
         planner::buildNextUse();
         planner::countMisses();
     } catch (const std::bad_alloc&) {
-        std::fputs("rudeziv: not enough memory for the requests of rudeziv.in\n", stderr);
+        (void)std::fputs("rudeziv: not enough memory for the requests of rudeziv.in\n", stderr);
         return resultLostStatus;
     }
     planner::writeMisses();
     if (planner::resultWriteError != 0) {
-        std::fprintf(stderr, "rudeziv: cannot write rudeziv.out: %s\n", std::strerror(planner::resultWriteError));
+        (void)std::fprintf(stderr, "rudeziv: cannot write rudeziv.out: %s\n", std::strerror(planner::resultWriteError));
         return resultLostStatus;
     }
     return 0;

@@ -28,7 +28,7 @@ struct PositionSet {
 
     explicit PositionSet(std::size_t size)
     {
-        std::size_t offsets[maxLevels];
+        std::size_t offsets[maxLevels] = {};
         std::size_t total = 0;
         do {
             size = (size + wordBits - 1) / wordBits;
@@ -99,7 +99,7 @@ void countMisses()
     for (std::int32_t position = 0; position < itemsRead; ++position) {
         if (position + prefetchDistance < itemsRead)
             cached.prefetch(static_cast<std::uint32_t>(
-                std::min(nextUse[static_cast<std::size_t>(position + prefetchDistance)], itemsRead)));
+                std::min(nextUse[static_cast<std::size_t>(position) + prefetchDistance], itemsRead)));
         if (!cached.remove(static_cast<std::uint32_t>(position))) {
             ++missCount;
             if (filled < capacity)

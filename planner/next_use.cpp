@@ -32,8 +32,8 @@ struct LatestPositionTable {
 
     std::size_t slotOf(std::int32_t item) const
     {
-        return static_cast<std::size_t>(
-            (static_cast<std::uint64_t>(static_cast<std::uint32_t>(item)) * multiplier) >> (64 - bits));
+        return static_cast<std::size_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(item)) * multiplier) >>
+                                        (64 - bits));
     }
 
     // The entry for item, or the free entry where it belongs.

@@ -110,7 +110,7 @@ void readRequests()
     if (in.file == nullptr)
         in.failed = true;
     else
-        std::setvbuf(in.file, nullptr, _IONBF, 0);
+        (void)std::setvbuf(in.file, nullptr, _IONBF, 0); // without it, reads still work, through a copy
     block[0] = endOfTextMark;
 
     readNumber(in, requestCount);
@@ -123,7 +123,7 @@ void readRequests()
         requests.push_back(item);
 
     if (in.file != nullptr)
-        std::fclose(in.file);
+        (void)std::fclose(in.file); // nothing was written: closing cannot lose anything
 }
 
 } // namespace planner

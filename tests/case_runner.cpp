@@ -173,8 +173,8 @@ void reportFromChild(int pipe, const std::string& message)
     dup2(nothing, STDIN_FILENO);
     dup2(outPipe, STDOUT_FILENO);
     dup2(errPipe, STDERR_FILENO);
-    signal(SIGINT, SIG_DFL);
-    signal(SIGPIPE, SIG_DFL);
+    (void)signal(SIGINT, SIG_DFL);
+    (void)signal(SIGPIPE, SIG_DFL);
     const bool root = geteuid() == 0;
 
     if (testCase.readOnlyFolder) {
@@ -206,6 +206,7 @@ void reportFromChild(int pipe, const std::string& message)
     close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
 
     std::vector<char*> argv;
+    argv.reserve(command.size() + 1);
     for (const std::string& word : command)
         argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
@@ -250,7 +251,8 @@ Outcome run(const Case& testCase, const fs::path& work, const std::vector<std::s
         pollfd waiting[3] = {{outOpen ? out[0] : -1, POLLIN, 0},
                              {errOpen ? err[0] : -1, POLLIN, 0},
                              {reportOpen ? report[0] : -1, POLLIN, 0}};
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             kill(child, SIGKILL);
             giveUp("the program ran longer than " + std::to_string(runTimeoutSeconds) + " seconds");
@@ -304,7 +306,7 @@ bool checkFolder(const Case& testCase, const fs::path& caseFolder, const fs::pat
         const fs::path path = work / name;
         if (staged.count(name) != 0 && resultNames.count(name) == 0) {
             const bool stillThere = testCase.links.count(name) != 0 ? fs::is_symlink(fs::symlink_status(path))
-                                                                   : fs::is_directory(fs::symlink_status(path));
+                                                                    : fs::is_directory(fs::symlink_status(path));
             if (!stillThere) {
                 std::cout << name << ": the staged " << (testCase.links.count(name) ? "link" : "folder")
                           << " was replaced\n";
@@ -318,17 +320,17 @@ bool checkFolder(const Case& testCase, const fs::path& caseFolder, const fs::pat
         else if (givenNames.count(name) != 0)
             expected = given / name;
         else {
-            std::cout << name << ": a file appeared that should not exist, holding "
-                      << visible(readBytes(path)) << '\n';
+            std::cout << name << ": a file appeared that should not exist, holding " << visible(readBytes(path))
+                      << '\n';
             good = false;
             continue;
         }
         const std::string want = readBytes(expected);
         const std::string have = readBytes(path);
         if (want != have) {
-            std::cout << name << (resultNames.count(name) ? ": expected " : ": should be unchanged, ")
-                      << visible(want) << "\n" << std::string(name.size(), ' ') << "  but holds " << visible(have)
-                      << '\n';
+            std::cout << name << (resultNames.count(name) ? ": expected " : ": should be unchanged, ") << visible(want)
+                      << "\n"
+                      << std::string(name.size(), ' ') << "  but holds " << visible(have) << '\n';
             good = false;
         }
     }
@@ -361,6 +363,14 @@ int main(int argc, char** argv)
     const fs::path program = fs::absolute(argv[next]);
     const fs::path caseFolder = fs::absolute(argv[next + 1]);
     const Case testCase = readCase(caseFolder);
+    // A coverage build writes its profile when the program ends: without a
+    // free file then, it fails, and as another user it cannot reach the
+    // build tree.
+    const char* profileFile = getenv("LLVM_PROFILE_FILE");
+    if (profileFile != nullptr && testCase.openFileLimit) {
+        std::cout << "SKIPPED: a coverage build needs a free file at exit, which this case takes away\n";
+        return skipped;
+    }
     if (!launcher.empty() && needsNativeHost(testCase)) {
         std::cout << "SKIPPED: this case stages a fault (links, limits, users or mounts) that only the native host can "
                      "carry through\n";
@@ -393,6 +403,11 @@ int main(int argc, char** argv)
                                      fs::perms::others_read | fs::perms::others_exec);
         fs::permissions(scratch / "bin", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
         fs::permissions(work, fs::perms::all);
+        if (profileFile != nullptr) {
+            fs::create_directory(scratch / "profiles");
+            fs::permissions(scratch / "profiles", fs::perms::all);
+            setenv("LLVM_PROFILE_FILE", (scratch / "profiles" / "%p.profraw").c_str(), 1);
+        }
     }
 
     std::vector<std::string> command = launcher;
@@ -410,13 +425,17 @@ int main(int argc, char** argv)
         good = false;
     }
     if (testCase.stderrPrefix ? outcome.err.rfind(*testCase.stderrPrefix, 0) != 0 : !outcome.err.empty()) {
-        std::cout << "stderr: expected " << (testCase.stderrPrefix ? "to begin with " + visible(*testCase.stderrPrefix)
-                                                                   : std::string("nothing"))
+        std::cout << "stderr: expected "
+                  << (testCase.stderrPrefix ? "to begin with " + visible(*testCase.stderrPrefix)
+                                            : std::string("nothing"))
                   << "\n        but got  " << visible(outcome.err) << '\n';
         good = false;
     }
     good = checkFolder(testCase, caseFolder, work) && good;
 
+    if (profileFile != nullptr && testCase.asNobody)
+        for (const fs::directory_entry& profile : fs::directory_iterator(scratch / "profiles"))
+            fs::copy_file(profile.path(), fs::path(profileFile).parent_path() / profile.path().filename());
     fs::permissions(work, fs::perms::owner_all, fs::perm_options::add);
     std::error_code ignored;
     fs::remove_all(scratch, ignored);

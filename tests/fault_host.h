@@ -42,6 +42,8 @@ public:
     // The sizes handed to write, in order.
     const std::vector<std::int32_t>& writeSizes() const { return state().writeSizes; }
     int callCount(HostCall call) const { return state().count[index(call)]; }
+    // The bytes that reads have delivered so far.
+    std::int64_t bytesRead() const { return state().bytesRead; }
 
 private:
     struct State {
@@ -52,6 +54,7 @@ private:
         std::int32_t readLimit = 0;
         std::int32_t writeShortfall = 0;
         std::vector<std::int32_t> writeSizes;
+        std::int64_t bytesRead = 0;
     };
     static State& state()
     {
@@ -83,7 +86,9 @@ private:
             return number;
         if (state().readLimit > 0)
             size = std::min(size, state().readLimit);
-        return state().real.read(handle, into, size, got);
+        const std::int16_t refused = state().real.read(handle, into, size, got);
+        state().bytesRead += refused == 0 ? *got : 0;
+        return refused;
     }
     static std::int16_t write(textfiles::host::Handle handle, const std::uint8_t* from, std::int32_t size,
                               std::int32_t* put)

@@ -38,7 +38,7 @@ Started start(const char* program, const fs::path& folder, bool interruptIgnored
     const pid_t child = fork();
     if (child == 0) {
         dup2(out[1], STDOUT_FILENO);
-        signal(SIGINT, interruptIgnored ? SIG_IGN : SIG_DFL);
+        (void)signal(SIGINT, interruptIgnored ? SIG_IGN : SIG_DFL);
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -119,8 +119,7 @@ protected:
     // Starts `program` with its input a FIFO named `input`, feeds it `bytes`
     // and waits until it has taken them and sleeps in its next read. The
     // FIFO stays open for writing in `writer`.
-    Started startWaitingInARead(const char* program, const char* input, const std::string& bytes,
-                                bool interruptIgnored)
+    Started startWaitingInARead(const char* program, const char* input, const std::string& bytes, bool interruptIgnored)
     {
         makeFifo(input);
         const Started started = start(program, folder.path(), interruptIgnored);

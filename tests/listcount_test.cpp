@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "listcount.h"
+#include "listcount_reference.h"
 
 namespace {
 
@@ -20,20 +21,6 @@ EntryText entryOf(const std::string& bytes)
 }
 
 std::string bytesOf(const EntryText& entry) { return std::string(entry.bytes, entry.bytes + entry.length); }
-
-// For i from 1 to n-1 and j from i+1 to n, exchange entries i and j when i's
-// is greater, through a go-between.
-void exchangeSort(std::vector<EntryText>& list)
-{
-    const auto n = static_cast<std::int32_t>(list.size()) - 1;
-    for (std::int32_t i = 1; i <= n - 1; ++i)
-        for (std::int32_t j = i + 1; j <= n; ++j)
-            if (textfiles::compareBoundedStrings(list[i], list[j]) > 0) {
-                const EntryText between = textfiles::storeBoundedString<25>(list[i]);
-                list[i] = textfiles::storeBoundedString<25>(list[j]);
-                list[j] = textfiles::storeBoundedString<25>(between);
-            }
-}
 
 TEST(ListCount, MatchesTheExchangeSortOnRandomLists)
 {
@@ -50,7 +37,10 @@ TEST(ListCount, MatchesTheExchangeSortOnRandomLists)
                 text = pool[random() % pool.size()];
             } else if (kind == 1 && !pool.empty()) { // a prefix or an extension of an earlier entry
                 text = pool[random() % pool.size()];
-                text = random() % 2 == 0 ? text.substr(0, random() % (text.size() + 1)) : text + alphabet[random() % 10];
+                if (random() % 2 == 0)
+                    text.resize(random() % (text.size() + 1));
+                else
+                    text += alphabet[random() % 10];
                 text.resize(std::min<std::size_t>(text.size(), 25));
             } else {
                 const std::size_t length = random() % (round % 2 == 0 ? 4 : 26);
@@ -67,7 +57,7 @@ TEST(ListCount, MatchesTheExchangeSortOnRandomLists)
         listcount::sortEntries();
         listcount::countDisplaced();
 
-        exchangeSort(list);
+        reference::exchangeSort(list.data(), n);
         std::int16_t displaced = 0;
         for (std::int32_t i = 1; i <= n; ++i) {
             ASSERT_EQ(bytesOf(listcount::entries[i]), bytesOf(list[i])) << "round " << round << ", position " << i;

@@ -5,33 +5,13 @@
 #include <random>
 
 #include "pairing.h"
+#include "pairing_reference.h"
 #include "scratch_folder.h"
 #include "textfiles/textfiles.h"
 
 namespace {
 
 using namespace textfiles;
-
-std::int64_t walkEveryCharacter()
-{
-    TextFile input;
-    assignFile(input, "dadora.in");
-    openForReading(input);
-    const std::int32_t pairCount = readLongInteger(input);
-    endReadLine(input);
-    std::int64_t product = 1;
-    std::int64_t openCount = 0;
-    for (std::int64_t index = 1; index <= std::int64_t{pairCount} * 2; ++index) {
-        if (readChar(input) == '>') {
-            ++openCount;
-        } else {
-            product = product * openCount % 10007;
-            --openCount;
-        }
-    }
-    closeFile(input);
-    return product;
-}
 
 std::int32_t productOf(const std::string& file)
 {
@@ -73,7 +53,7 @@ TEST(Pairing, MatchesTheStepByStepWalk)
         case 0: run = wellFormedRun(random, pairs); break;
         case 1: run = wellFormedRun(random, pairs) + "\r\n"; break;
         case 2: run = std::string(random() % 12000, '>'); break; // the end of the file does the rest
-        case 3: // unmatched counts that pass a multiple of the modulus
+        case 3:                                                  // unmatched counts that pass a multiple of the modulus
             run = std::string(10007 + random() % 300 - 150, '>');
             for (int i = 0; i < 300; ++i)
                 run += random() % 3 == 0 ? '>' : '<';
@@ -87,7 +67,8 @@ TEST(Pairing, MatchesTheStepByStepWalk)
         const std::int32_t count = counts[random() % 6];
         const std::string file = (round % 3 == 0 ? "  " : "") + std::to_string(count) + "\r\n" + run;
         const std::int32_t fast = productOf(file);
-        EXPECT_EQ(fast, walkEveryCharacter()) << "round " << round << ", N " << count << ", run of " << length;
+        EXPECT_EQ(fast, reference::walkEveryCharacter())
+            << "round " << round << ", N " << count << ", run of " << length;
     }
 }
 
@@ -98,11 +79,8 @@ TEST(Pairing, HugeCountsFinishAtOnce)
         const char* file;
         std::int32_t product;
     } cases[] = {
-        {"2147483647\r\n>>>", 0},
-        {"1073741824\r\n>>>", 0},
-        {"-2147483648\r\n<<<", 1},
-        {"$7FFFFFFF\r\n>", 0},
-        {"3\r\n>>>", 6}, // three unmatched ">" and three ends of file: 3 * 2 * 1
+        {"2147483647\r\n>>>", 0}, {"1073741824\r\n>>>", 0}, {"-2147483648\r\n<<<", 1},
+        {"$7FFFFFFF\r\n>", 0},    {"3\r\n>>>", 6}, // three unmatched ">" and three ends of file: 3 * 2 * 1
     };
     for (const auto& c : cases)
         EXPECT_EQ(productOf(c.file), c.product) << c.file;

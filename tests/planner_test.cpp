@@ -110,7 +110,8 @@ TEST(MissCount, MatchesTheLinearScanOnRandomSequences)
         const bool wide = round % 7 == 0;
         Items read(static_cast<std::size_t>(length));
         for (std::int32_t& item : read)
-            item = wide ? static_cast<std::int32_t>(random()) : static_cast<std::int32_t>(random() % distinct) - distinct / 3;
+            item = wide ? static_cast<std::int32_t>(random())
+                        : static_cast<std::int32_t>(random() % distinct) - distinct / 3;
         std::int32_t claimed = length;
         if (round % 5 == 0) {
             read.resize(read.size() / 2);
@@ -124,9 +125,11 @@ TEST(MissCount, MatchesTheLinearScanOnRandomSequences)
         planner::buildNextUse();
         planner::countMisses();
 
-        Items expectedNextUse(expected.nextUse.begin(), expected.nextUse.begin() + static_cast<std::ptrdiff_t>(read.size()));
+        Items expectedNextUse(expected.nextUse.begin(),
+                              expected.nextUse.begin() + static_cast<std::ptrdiff_t>(read.size()));
         ASSERT_EQ(planner::nextUse, expectedNextUse) << "round " << round;
-        ASSERT_EQ(planner::misses, expected.misses) << "round " << round << ", length " << length << ", capacity " << slots;
+        ASSERT_EQ(planner::misses, expected.misses)
+            << "round " << round << ", length " << length << ", capacity " << slots;
     }
 }
 

@@ -46,8 +46,13 @@ TEST_F(TextFiles, WriteIntegerRightAlignsInTheWidth)
         std::int16_t width;
         const char* text;
     } cases[] = {
-        {0, 0, "0"},        {-5, 0, "-5"},       {7, 4, "   7"}, {12345, 2, "12345"},
-        {INT32_MIN, 0, "-2147483648"}, {INT32_MAX, 11, " 2147483647"}, {42, -3, "42"},
+        {0, 0, "0"},
+        {-5, 0, "-5"},
+        {7, 4, "   7"},
+        {12345, 2, "12345"},
+        {INT32_MIN, 0, "-2147483648"},
+        {INT32_MAX, 11, " 2147483647"},
+        {42, -3, "42"},
     };
     for (const auto& c : cases) {
         TextFile file;
@@ -111,8 +116,10 @@ TEST_F(TextFiles, OperationsOnFilesInTheWrongModeFail)
         std::int16_t failure;
     };
     const Case cases[] = {
-        {"readLongInteger on a closed file", [](TextFile& f) { EXPECT_EQ(readLongInteger(f), 0); }, FileMode::Closed, 104},
-        {"readInteger on a file for writing", [](TextFile& f) { EXPECT_EQ(readInteger(f), 0); }, FileMode::Writing, 104},
+        {"readLongInteger on a closed file", [](TextFile& f) { EXPECT_EQ(readLongInteger(f), 0); }, FileMode::Closed,
+         104},
+        {"readInteger on a file for writing", [](TextFile& f) { EXPECT_EQ(readInteger(f), 0); }, FileMode::Writing,
+         104},
         {"readChar on a closed file", [](TextFile& f) { EXPECT_EQ(readChar(f), 26); }, FileMode::Closed, 104},
         {"readChar on a file for writing", [](TextFile& f) { EXPECT_EQ(readChar(f), 26); }, FileMode::Writing, 104},
         {"readBoundedString on a closed file", [](TextFile& f) { EXPECT_EQ(readBoundedString<5>(f).length, 0); },
@@ -304,15 +311,16 @@ TEST(BoundedStrings, OrderByUnsignedBytesThenLength)
         std::string right;
         std::strong_ordering order;
     } cases[] = {
-        {"abc", "abd", std::strong_ordering::less}, {"ab", "abc", std::strong_ordering::less},
-        {"Z", "a", std::strong_ordering::less},     {"a", "\xe9", std::strong_ordering::less},
-        {"", "", std::strong_ordering::equal},      {"", "a", std::strong_ordering::less},
+        {"abc", "abd", std::strong_ordering::less},  {"ab", "abc", std::strong_ordering::less},
+        {"Z", "a", std::strong_ordering::less},      {"a", "\xe9", std::strong_ordering::less},
+        {"", "", std::strong_ordering::equal},       {"", "a", std::strong_ordering::less},
         {"abc", "abc", std::strong_ordering::equal}, {"b", "abc", std::strong_ordering::greater},
-        {" a", "a", std::strong_ordering::less},    {"a ", "a", std::strong_ordering::greater},
+        {" a", "a", std::strong_ordering::less},     {"a ", "a", std::strong_ordering::greater},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(compareBoundedStrings(bounded(c.left), bounded(c.right)), c.order) << c.left << " / " << c.right;
-        EXPECT_EQ(compareBoundedStrings(bounded(c.right), bounded(c.left)), 0 <=> c.order) << c.right << " / " << c.left;
+        EXPECT_EQ(compareBoundedStrings(bounded(c.right), bounded(c.left)), 0 <=> c.order)
+            << c.right << " / " << c.left;
     }
 }
 

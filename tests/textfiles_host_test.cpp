@@ -23,15 +23,37 @@ TEST(PosixHost, MapsErrnoOntoTheLayersNumbers)
         std::int16_t whenReading;
         std::int16_t whenWriting;
     } cases[] = {
-        {ENOENT, 2, 3},     {ENOTDIR, 3, 3},   {EMFILE, 4, 4},     {ENFILE, 4, 4},   {EACCES, 5, 5},
-        {EPERM, 5, 5},      {EISDIR, 5, 5},    {ETXTBSY, 5, 5},    {ENOSPC, 101, 101}, {EDQUOT, 101, 101},
-        {EFBIG, 101, 101},  {EROFS, 150, 150}, {EIO, 161, 160},    {EBADF, 162, 162}, {ENOMEM, 162, 162},
-        {EINVAL, 162, 162},
+        {ENOENT, 2, 3},     {ENOTDIR, 3, 3},    {EMFILE, 4, 4},     {ENFILE, 4, 4},
+        {EACCES, 5, 5},     {EPERM, 5, 5},      {EISDIR, 5, 5},     {ETXTBSY, 5, 5},
+        {ENOSPC, 101, 101}, {EDQUOT, 101, 101}, {EFBIG, 101, 101},  {EROFS, 150, 150},
+        {EIO, 161, 160},    {EBADF, 162, 162},  {ENOMEM, 162, 162}, {EINVAL, 162, 162},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(host::errorNumberFor(c.hostError, Direction::Reading), c.whenReading) << c.hostError;
         EXPECT_EQ(host::errorNumberFor(c.hostError, Direction::Writing), c.whenWriting) << c.hostError;
     }
+}
+
+// Reading from a file opened for writing, writing to one opened for reading
+// and closing a handle twice are refused by the system, with errno values
+// that have no number of their own.
+TEST(PosixHost, RefusedReadsWritesAndClosesPassOnTheirFailure)
+{
+    testing_support::ScratchFolder folder;
+    writeBytes("plain.txt", "x");
+    host::Handle reading = -1;
+    host::Handle writing = -1;
+    ASSERT_EQ(host::calls.openExisting("plain.txt", &reading), 0);
+    ASSERT_EQ(host::calls.createOrTruncate("other.txt", &writing), 0);
+    std::uint8_t byte = 0;
+    std::int32_t count = -1;
+    EXPECT_EQ(host::calls.read(writing, &byte, 1, &count), failure::generalFailure);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(host::calls.write(reading, &byte, 1, &count), failure::generalFailure);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(host::calls.close(reading, Direction::Reading), 0);
+    EXPECT_EQ(host::calls.close(reading, Direction::Reading), failure::generalFailure);
+    EXPECT_EQ(host::calls.close(writing, Direction::Writing), 0);
 }
 
 class RealFiles : public ::testing::Test {

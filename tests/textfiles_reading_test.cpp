@@ -83,8 +83,7 @@ std::string run(const ReadingCase& c, const std::string& prefix)
         endReadLine(file);
     std::istringstream operations(c.operations);
     std::string yields;
-    for (std::string operation; operations >> operation;)
-    {
+    for (std::string operation; operations >> operation;) {
         if (!yields.empty())
             yields += ' ';
         yields += perform(file, operation);
@@ -134,14 +133,14 @@ const ReadingCase readingCases[] = {
     {"reading past the last number", "5", "L L L", "5 0 0", 0},
     {"field is cut at 32 bytes", std::string(32, '0') + "5", "L L", "0 5", 0},
     {"32-digit field out of range", std::string("1").append(31, '0').append(" 3"), "L", "0", 106},
-    {"end mark ends a field", "42\x1a" "7", "L C C", "42 26 55", 0},
+    {"end mark ends a field", std::string("42\x1a") + "7", "L C C", "42 26 55", 0},
     {"line end behind a number stays", "42\r\nx", "L C C", "42 13 10", 0},
     {"endReadLine takes the line end behind a number", "42\r\nx", "L E C", "42 / 120", 0},
     {"readInteger keeps the low 16 bits", "65537 32768 -1 -32769", "I I I I", "1 -32768 -1 32767", 0},
     // Characters.
     {"characters then the end", "ab", "C C C C", "97 98 26 26", 0},
     {"line end bytes are characters", "\r\n", "C C C", "13 10 26", 0},
-    {"end mark is a character", "a\x1a" "b", "C C C C", "97 26 98 26", 0},
+    {"end mark is a character", std::string("a\x1a") + "b", "C C C C", "97 26 98 26", 0},
     // Bounded strings.
     {"lines", "hello\r\nworld", "S25 E S25", "[hello] / [world]", 0},
     {"blanks at both ends belong to the string", "  padded  \r\n", "S25", "[  padded  ]", 0},
@@ -153,14 +152,15 @@ const ReadingCase readingCases[] = {
     {"LF alone is stored", "ab\ncd\n", "S25", "[ab\\ncd\\n]", 0},
     {"CR alone ends a line", "ab\rcd", "S25 E S25", "[ab] / [cd]", 0},
     {"any other byte is stored", std::string("a\tb\x00\xe9\r", 6), "S25", "[a\\x09b\\x00\\xe9]", 0},
-    {"end mark stops strings and lines", "ab\x1a" "cd\r\n", "S25 E S25 L C S25", "[ab] / [] 0 26 [cd]", 0},
+    {"end mark stops strings and lines", std::string("ab\x1a") + "cd\r\n", "S25 E S25 L C S25", "[ab] / [] 0 26 [cd]",
+     0},
     {"string up to the end mark of a full capacity", "abcde\x1a", "S5 S5 C", "[abcde] [] 26", 0},
     // Line ends.
     {"CR LF", "a\r\nb", "E C", "/ 98", 0},
     {"CR alone", "a\rb", "E C", "/ 98", 0},
     {"end of file", "a", "E C", "/ 26", 0},
     {"LF only lines have no line end", "a\nb\nc", "E C", "/ 26", 0},
-    {"LF only stops at the end mark", "a\nb\x1a" "c", "E C C", "/ 26 99", 0},
+    {"LF only stops at the end mark", std::string("a\nb\x1a") + "c", "E C C", "/ 26 99", 0},
     {"a CR behind a CR is the next line end", "\r\r\n", "E C E C", "/ 13 / 26", 0},
     {"numbers cross line ends", "\r\n\r\n 3\r\n", "L E C", "3 / 26", 0},
 };

@@ -148,7 +148,8 @@ std::int16_t writeBlock(Handle handle, const std::uint8_t* from, std::int32_t si
 {
     std::int32_t written = 0;
     while (written < size) {
-        const ssize_t count = ::write(static_cast<int>(handle), from + written, static_cast<std::size_t>(size - written));
+        const ssize_t count =
+            ::write(static_cast<int>(handle), from + written, static_cast<std::size_t>(size - written));
         if (count < 0) {
             if (errno == EINTR)
                 continue;
@@ -209,7 +210,7 @@ std::int16_t errorNumberFor(int hostError, Direction direction)
     return failure::generalFailure;
 }
 
-Calls calls = {openExisting, createOrTruncate, readBlock, writeBlock, closeHandle,
-               writeConsole, exitProcess,      takeOverInterrupt};
+Calls calls = {openExisting, createOrTruncate, readBlock,   writeBlock,
+               closeHandle,  writeConsole,     exitProcess, takeOverInterrupt};
 
 } // namespace textfiles::host

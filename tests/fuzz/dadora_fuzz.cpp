@@ -1,0 +1,47 @@
+// dadora's walk on arbitrary input files, held to the step-by-step walk.
+// Files whose count is not a number would stop the program; they are left
+// to the whole-program cases.
+#include "fuzz_support.h"
+#include "pairing.h"
+#include "pairing_reference.h"
+
+namespace {
+
+// The step-by-step walk takes 2N steps; past the end of the file they are
+// all alike, so a count far beyond the file's size is only run fast.
+constexpr std::int64_t referenceStepLimit = 1'000'000;
+
+bool countIsANumber(std::int32_t& count)
+{
+    textfiles::pendingFailure = 0;
+    textfiles::TextFile input;
+    textfiles::assignFile(input, "dadora.in");
+    textfiles::openForReading(input);
+    count = textfiles::readLongInteger(input);
+    const bool number = textfiles::pendingFailure == 0;
+    textfiles::pendingFailure = 0;
+    textfiles::closeFile(input);
+    return number && textfiles::pendingFailure == 0;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz_support::enterScratchFolder();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    fuzz_support::writeInput("dadora.in", data, size);
+    std::int32_t count = 0;
+    if (!countIsANumber(count))
+        return 0;
+    pairing::readSequence();
+    if (pairing::product < 0 || pairing::product >= 10007)
+        fuzz_support::mismatch("product outside 0 .. 10006");
+    if (std::int64_t{count} * 2 <= referenceStepLimit && reference::walkEveryCharacter() != pairing::product)
+        fuzz_support::mismatch("product differs from the step-by-step walk");
+    return 0;
+}

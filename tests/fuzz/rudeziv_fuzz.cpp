@@ -1,0 +1,46 @@
+// rudeziv's reader and miss count on arbitrary request files. Where the file
+// is small enough, the count is held to the original linear scan.
+#include "fuzz_support.h"
+#include "planner.h"
+#include "planner_reference.h"
+
+namespace {
+
+// The linear scan takes requestCount x capacity steps.
+constexpr std::int64_t referenceStepLimit = 200'000;
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz_support::enterScratchFolder();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    fuzz_support::writeInput("rudeziv.in", data, size);
+    planner::resetTables();
+    planner::readRequests();
+    planner::buildNextUse();
+    planner::countMisses();
+
+    if (planner::requests.size() > static_cast<std::size_t>(std::max(planner::requestCount, 0)))
+        fuzz_support::mismatch("more items read than the count");
+    const std::int64_t steps = std::int64_t{std::max(planner::requestCount, 0)} * std::max(planner::capacity, 1);
+    if (steps > referenceStepLimit)
+        return 0;
+    reference::PlannerTables tables;
+    tables.requestCount = planner::requestCount;
+    tables.capacity = planner::capacity;
+    tables.requests = planner::requests;
+    tables.requests.resize(static_cast<std::size_t>(std::max(planner::requestCount, 0)), 0);
+    reference::buildNextUse(tables);
+    reference::countMisses(tables);
+    if (tables.misses != planner::misses)
+        fuzz_support::mismatch("miss count differs from the linear scan");
+    for (std::size_t p = 0; p < planner::nextUse.size(); ++p)
+        if (planner::nextUse[p] != tables.nextUse[p])
+            fuzz_support::mismatch("next-use table differs");
+    return 0;
+}
