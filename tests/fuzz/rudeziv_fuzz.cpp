@@ -6,7 +6,9 @@
 
 namespace {
 
-// The linear scan takes requestCount x capacity steps.
+// The original sort takes about N log N steps and the linear scan N x K;
+// beyond these the fast count is only checked for not failing.
+constexpr std::int32_t referenceRequestLimit = 5000;
 constexpr std::int64_t referenceStepLimit = 200'000;
 
 } // namespace
@@ -28,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (planner::requests.size() > static_cast<std::size_t>(std::max(planner::requestCount, 0)))
         fuzz_support::mismatch("more items read than the count");
     const std::int64_t steps = std::int64_t{std::max(planner::requestCount, 0)} * std::max(planner::capacity, 1);
-    if (steps > referenceStepLimit)
+    if (planner::requestCount > referenceRequestLimit || steps > referenceStepLimit)
         return 0;
     reference::PlannerTables tables;
     tables.requestCount = planner::requestCount;

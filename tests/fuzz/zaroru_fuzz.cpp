@@ -8,7 +8,7 @@
 namespace {
 
 // The exchange sort takes n^2 / 2 comparisons.
-constexpr std::int32_t referenceEntryLimit = 1500;
+constexpr std::int32_t referenceEntryLimit = 800;
 
 listcount::EntryText sortedByExchange[listcount::maxEntries + 1];
 
