@@ -343,9 +343,20 @@ bool checkFolder(const Case& testCase, const fs::path& caseFolder, const fs::pat
     return good;
 }
 
-bool needsNativeHost(const Case& testCase)
+// Why a case cannot be staged when the program runs through a launcher
+// (Wine), or nothing if it can.
+std::string reasonItCannotRunLaunched(const Case& testCase)
 {
-    return testCase.asNobody || testCase.openFileLimit || testCase.readOnlyFolder || !testCase.links.empty();
+    if (testCase.asNobody)
+        return "Wine runs as the user who owns its prefix, and this case needs another user";
+    if (testCase.openFileLimit)
+        return "Wine itself needs more open files than this case leaves";
+    if (testCase.readOnlyFolder)
+        return "Wine reports a read-only mount as access denied, not as a write-protected disk";
+    for (const auto& [name, target] : testCase.links)
+        if (target != "/dev/full") // a full disk, which Wine passes on as such
+            return "the case stages its fault with a symbolic link, which a Windows program does not see as one";
+    return {};
 }
 
 } // namespace
@@ -371,9 +382,8 @@ int main(int argc, char** argv)
         std::cout << "SKIPPED: a coverage build needs a free file at exit, which this case takes away\n";
         return skipped;
     }
-    if (!launcher.empty() && needsNativeHost(testCase)) {
-        std::cout << "SKIPPED: this case stages a fault (links, limits, users or mounts) that only the native host can "
-                     "carry through\n";
+    if (const std::string reason = reasonItCannotRunLaunched(testCase); !launcher.empty() && !reason.empty()) {
+        std::cout << "SKIPPED: " << reason << '\n';
         return skipped;
     }
 
