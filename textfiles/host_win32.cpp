@@ -17,9 +17,9 @@ struct ErrorMapping {
 };
 
 constexpr ErrorMapping errorMappings[] = {
-    {ERROR_DISK_FULL, failure::diskFull},         {ERROR_HANDLE_DISK_FULL, failure::diskFull},
+    {ERROR_DISK_FULL, failure::diskFull},           {ERROR_HANDLE_DISK_FULL, failure::diskFull},
     {ERROR_WRITE_PROTECT, failure::writeProtected}, {ERROR_NOT_READY, failure::driveNotReady},
-    {ERROR_WRITE_FAULT, failure::writeFault},     {ERROR_READ_FAULT, failure::readFault},
+    {ERROR_WRITE_FAULT, failure::writeFault},       {ERROR_READ_FAULT, failure::readFault},
     {ERROR_GEN_FAILURE, failure::generalFailure},
 };
 
@@ -92,10 +92,7 @@ std::int16_t writeBlock(Handle handle, const std::uint8_t* from, std::int32_t si
     return 0;
 }
 
-std::int16_t closeHandle(Handle handle, Direction)
-{
-    return CloseHandle(handleOf(handle)) ? 0 : lastErrorNumber();
-}
+std::int16_t closeHandle(Handle handle, Direction) { return CloseHandle(handleOf(handle)) ? 0 : lastErrorNumber(); }
 
 void writeConsole(const char* text, std::int32_t size)
 {
@@ -124,7 +121,7 @@ void takeOverInterrupt() { SetConsoleCtrlHandler(endOnInterrupt, TRUE); }
 
 } // namespace
 
-Calls calls = {openExisting, createOrTruncate, readBlock, writeBlock, closeHandle,
-               writeConsole, exitProcess,      takeOverInterrupt};
+Calls calls = {openExisting, createOrTruncate, readBlock,   writeBlock,
+               closeHandle,  writeConsole,     exitProcess, takeOverInterrupt};
 
 } // namespace textfiles::host
