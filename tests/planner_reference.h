@@ -3,6 +3,7 @@
 // linear-scan farthest-next-use count. The tests hold the fast planner to it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -64,7 +65,8 @@ inline void buildNextUse(PlannerTables& t)
 
 inline void countMisses(PlannerTables& t)
 {
-    t.slots.assign(static_cast<std::size_t>(t.capacity > 0 ? t.capacity : 1), 0);
+    // Only as many slots as there are requests can ever fill.
+    t.slots.assign(static_cast<std::size_t>(std::max(1, std::min(t.capacity, t.requestCount))), 0);
     t.misses = 0;
     std::int32_t filled = 0;
     for (std::int32_t j = 0; j < t.requestCount; ++j) {
