@@ -1,5 +1,7 @@
 // The guard that stops the program at the first failure, the normal end,
 // and taking over the user interrupt when the program starts.
+#include <cstdlib>
+
 #include "guard_report.h"
 #include "layer.h"
 
@@ -19,7 +21,7 @@ const bool interruptTakenOver = [] {
 void haltProgram(int status)
 {
     host::calls.exitProcess(status);
-    __builtin_unreachable();
+    std::abort(); // a host whose exit returned
 }
 
 namespace detail {
