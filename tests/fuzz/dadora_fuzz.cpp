@@ -11,32 +11,13 @@ namespace {
 // all alike, so a count far beyond the file's size is only run fast.
 constexpr std::int64_t referenceStepLimit = 1'000'000;
 
-bool countIsANumber(std::int32_t& count)
-{
-    textfiles::pendingFailure = 0;
-    textfiles::TextFile input;
-    textfiles::assignFile(input, "dadora.in");
-    textfiles::openForReading(input);
-    count = textfiles::readLongInteger(input);
-    const bool number = textfiles::pendingFailure == 0;
-    textfiles::pendingFailure = 0;
-    textfiles::closeFile(input);
-    return number && textfiles::pendingFailure == 0;
-}
-
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    fuzz_support::enterScratchFolder();
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     fuzz_support::writeInput("dadora.in", data, size);
     std::int32_t count = 0;
-    if (!countIsANumber(count))
+    if (!fuzz_support::firstFieldIsANumber("dadora.in", count))
         return 0;
     pairing::readSequence();
     if (pairing::product < 0 || pairing::product >= 10007)

@@ -13,12 +13,6 @@ constexpr std::int64_t referenceStepLimit = 200'000;
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    fuzz_support::enterScratchFolder();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     fuzz_support::writeInput("rudeziv.in", data, size);

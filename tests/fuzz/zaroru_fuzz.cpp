@@ -12,31 +12,13 @@ constexpr std::int32_t referenceEntryLimit = 800;
 
 listcount::EntryText sortedByExchange[listcount::maxEntries + 1];
 
-bool countIsANumber()
-{
-    textfiles::pendingFailure = 0;
-    textfiles::TextFile input;
-    textfiles::assignFile(input, "zaroru.in");
-    textfiles::openForReading(input);
-    (void)textfiles::readInteger(input);
-    const bool number = textfiles::pendingFailure == 0;
-    textfiles::pendingFailure = 0;
-    textfiles::closeFile(input);
-    return number && textfiles::pendingFailure == 0;
-}
-
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    fuzz_support::enterScratchFolder();
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     fuzz_support::writeInput("zaroru.in", data, size);
-    if (!countIsANumber())
+    std::int32_t count = 0;
+    if (!fuzz_support::firstFieldIsANumber("zaroru.in", count))
         return 0;
     textfiles::assignFile(listcount::input, "zaroru.in");
     textfiles::openForReading(listcount::input);
