@@ -89,7 +89,7 @@ struct PositionSet {
 
 void countMisses()
 {
-    const auto itemsRead = static_cast<std::int32_t>(requests.size());
+    const auto itemsRead = static_cast<std::int32_t>(nextUse.size());
     std::int64_t missCount = 0;
     std::int64_t filled = 0;
     std::int64_t neverAgain = 0;

@@ -3,6 +3,7 @@
 // position gives the same table as ordering the positions by item and
 // linking neighbours, in linear expected time.
 #include <random>
+#include <utility>
 
 #include "planner.h"
 
@@ -88,7 +89,6 @@ std::uint64_t drawMultiplier()
 void buildNextUse()
 {
     const auto itemsRead = static_cast<std::int32_t>(requests.size());
-    nextUse.assign(requests.size(), requestCount);
     LatestPositionTable latest;
     latest.multiplier = drawMultiplier();
     latest.resize(initialTableBits);
@@ -96,12 +96,17 @@ void buildNextUse()
     // at position itemsRead: that is the next use of item 0's last read one.
     if (itemsRead < requestCount)
         latest.exchange(0, itemsRead, requestCount);
+    // Going backwards, each item is replaced by its next use; the items still
+    // ahead of the pass are untouched, and the table holds the ones it has
+    // to match.
     for (std::int32_t position = itemsRead - 1; position >= 0; --position) {
         if (position >= prefetchDistance)
             latest.prefetch(requests[static_cast<std::size_t>(position - prefetchDistance)]);
-        nextUse[static_cast<std::size_t>(position)] =
-            latest.exchange(requests[static_cast<std::size_t>(position)], position, requestCount);
+        std::int32_t& entry = requests[static_cast<std::size_t>(position)];
+        entry = latest.exchange(entry, position, requestCount);
     }
+    nextUse = std::move(requests);
+    requests.clear();
 }
 
 } // namespace planner

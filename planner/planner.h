@@ -18,10 +18,10 @@ extern std::int32_t requestCount;
 // K, the number of cache slots; zero or negative admits nothing.
 extern std::int32_t capacity;
 // The items read, in request order. Its size is the count of items the file
-// really holds (never more than requestCount).
+// really holds (never more than requestCount). buildNextUse consumes it.
 extern std::vector<std::int32_t> requests;
 // nextUse[p]: the next position after p that requests the same item, or
-// requestCount when there is none. Same size as requests.
+// requestCount when there is none; one entry for each item read.
 extern std::vector<std::int32_t> nextUse;
 // The result: how many requests found their item outside the cache.
 extern std::int32_t misses;
@@ -31,7 +31,8 @@ extern int resultWriteError;
 // Reads "rudeziv.in" into requestCount, capacity and requests. Unreadable
 // or malformed input is never reported: values that cannot be read stay 0.
 void readRequests();
-// Fills nextUse from requestCount and requests.
+// Fills nextUse from requestCount and requests, turning the one table into
+// the other in place: an item is not needed once its next use is known.
 void buildNextUse();
 // Plays the requests through the cache under farthest-next-use replacement
 // and leaves the miss count in misses.

@@ -169,6 +169,27 @@ TEST(ReadRequests, ReadsTheSameWhereverABlockEnds)
     }
 }
 
+// Digits are taken several at a time: every length of a digit run, followed
+// by every byte that is neither digit nor white space, ends the number there
+// and stops the reading.
+TEST(ReadRequests, ADigitRunOfAnyLengthEndsAtTheFirstOtherByte)
+{
+    testing_support::ScratchFolder folder;
+    const std::string whiteSpace("\t\n\v\f\r ", 6);
+    for (std::size_t length = 1; length <= 20; ++length) {
+        const std::string digits = std::string(length - 1, '0') + "7";
+        for (int stop = 0; stop < 256; ++stop) {
+            const char byte = static_cast<char>(stop);
+            if ((byte >= '0' && byte <= '9') || whiteSpace.find(byte) != std::string::npos)
+                continue;
+            testing_support::writeBytes("rudeziv.in", "2 1 " + digits + byte + " 8");
+            planner::resetTables();
+            planner::readRequests();
+            ASSERT_EQ(planner::requests, (Items{7})) << length << " digits, then byte " << stop;
+        }
+    }
+}
+
 TEST(ReadRequests, EndMarkInALaterBlockEndsTheFile)
 {
     testing_support::ScratchFolder folder;

@@ -18,18 +18,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz_support::writeInput("rudeziv.in", data, size);
     planner::resetTables();
     planner::readRequests();
+    if (planner::requests.size() > static_cast<std::size_t>(std::max(planner::requestCount, 0)))
+        fuzz_support::mismatch("more items read than the count");
+    const std::vector<std::int32_t> itemsRead = planner::requests;
     planner::buildNextUse();
     planner::countMisses();
 
-    if (planner::requests.size() > static_cast<std::size_t>(std::max(planner::requestCount, 0)))
-        fuzz_support::mismatch("more items read than the count");
     const std::int64_t steps = std::int64_t{std::max(planner::requestCount, 0)} * std::max(planner::capacity, 1);
     if (planner::requestCount > referenceRequestLimit || steps > referenceStepLimit)
         return 0;
     reference::PlannerTables tables;
     tables.requestCount = planner::requestCount;
     tables.capacity = planner::capacity;
-    tables.requests = planner::requests;
+    tables.requests = itemsRead;
     tables.requests.resize(static_cast<std::size_t>(std::max(planner::requestCount, 0)), 0);
     reference::buildNextUse(tables);
     reference::countMisses(tables);
