@@ -3,6 +3,7 @@
 // order declared here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

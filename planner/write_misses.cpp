@@ -10,6 +10,10 @@ namespace {
 
 constexpr const char* resultFileName = "rudeziv.out";
 
+// The reason a call failed; some C libraries leave errno unset on a failed
+// write or close.
+int failureReason() { return errno != 0 ? errno : EIO; }
+
 } // namespace
 
 void writeMisses()
@@ -28,9 +32,9 @@ void writeMisses()
         return;
     }
     if (std::fwrite(line, 1, length, out) != length || std::fflush(out) != 0)
-        resultWriteError = errno != 0 ? errno : EIO;
+        resultWriteError = failureReason();
     if (std::fclose(out) != 0 && resultWriteError == 0)
-        resultWriteError = errno != 0 ? errno : EIO;
+        resultWriteError = failureReason();
 }
 
 } // namespace planner

@@ -30,29 +30,21 @@ inline int peekByte(TextFile& file)
     return file.buffer[file.next];
 }
 
-// False while a failure is pending or (recording 104) the file is not open
-// for reading.
-inline bool readyForReading(TextFile& file)
+// False while a failure is pending, or (recording `wrongMode`) while the
+// file is not in `mode`: the check that opens every read and write.
+inline bool readyFor(TextFile& file, FileMode mode, std::int16_t wrongMode)
 {
     if (pendingFailure != 0)
         return false;
-    if (file.mode != FileMode::Reading) {
-        recordFailure(failure::notOpenForReading);
+    if (file.mode != mode) {
+        recordFailure(wrongMode);
         return false;
     }
     return true;
 }
 
-inline bool readyForWriting(TextFile& file)
-{
-    if (pendingFailure != 0)
-        return false;
-    if (file.mode != FileMode::Writing) {
-        recordFailure(failure::notOpenForWriting);
-        return false;
-    }
-    return true;
-}
+inline bool readyForReading(TextFile& file) { return readyFor(file, FileMode::Reading, failure::notOpenForReading); }
+inline bool readyForWriting(TextFile& file) { return readyFor(file, FileMode::Writing, failure::notOpenForWriting); }
 
 inline host::Direction directionOf(const TextFile& file)
 {
