@@ -232,7 +232,7 @@ TEST_F(TextFiles, HostFailuresBecomeThePendingFailure)
         FaultHost host;
         host.failCall(HostCall::Read, 2, failure::generalFailure);
         TextFile file;
-        openToRead(file, std::string(bufferSize - 1, ' ') + "12");
+        openToRead(file, std::string(readBlockSize - 1, ' ') + "12");
         EXPECT_EQ(readLongInteger(file), 0); // the field is cut by the failure
         EXPECT_EQ(pendingFailure, failure::generalFailure);
         pendingFailure = 0;

@@ -1,7 +1,7 @@
 // The reading rules as a table: file bytes, a sequence of reading
 // operations, what they yield and the failure left pending. Every case is
 // run on the whole file, with reads cut to a few bytes at a time, and with a
-// 128-byte block boundary falling at each position of its bytes.
+// full block's boundary falling at each position of its bytes.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -182,10 +182,10 @@ TEST_F(ReadingRules, GiveTheSameWhereverABlockEnds)
 {
     for (const ReadingCase& c : readingCases) {
         const std::string expected = std::string(c.yields) + " !" + std::to_string(c.failure);
-        // A first line of filler puts the 128-byte boundary `into` bytes
-        // into the case's own bytes.
-        for (std::size_t into = 1; into <= std::min<std::size_t>(c.input.size(), bufferSize - 2); ++into) {
-            const std::string filler = std::string(bufferSize - into - 2, 'p') + "\r\n";
+        // A first line of filler puts the end of the first full block
+        // `into` bytes into the case's own bytes.
+        for (std::size_t into = 1; into <= std::min<std::size_t>(c.input.size(), readBlockSize - 2); ++into) {
+            const std::string filler = std::string(readBlockSize - into - 2, 'p') + "\r\n";
             EXPECT_EQ(run(c, filler), expected) << c.name << ", block boundary " << into << " bytes in";
         }
         for (const std::int32_t readSize : {1, 2, 3, 5}) {

@@ -76,7 +76,8 @@ bool refill(TextFile& file)
 {
     std::int32_t got = 0;
     if (!file.atEnd) {
-        const std::int16_t refused = host::calls.read(file.handle, file.buffer, bufferSize, &got);
+        const std::int16_t refused =
+            host::calls.read(file.handle, file.buffer, static_cast<std::int32_t>(readBlockSize), &got);
         if (refused != 0) {
             recordFailure(refused);
             got = 0;
@@ -88,7 +89,7 @@ bool refill(TextFile& file)
         file.end = 0;
         return false;
     }
-    file.end = static_cast<std::uint8_t>(got);
+    file.end = static_cast<std::uint32_t>(got);
     return true;
 }
 

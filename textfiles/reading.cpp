@@ -1,4 +1,6 @@
 // The reading rules: number fields, characters, bounded strings, line ends.
+#include <bit>
+
 #include "layer.h"
 #include "number_field.h"
 
@@ -42,14 +44,16 @@ std::int16_t readInteger(TextFile& file)
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(readLongInteger(file))));
 }
 
-void endReadLine(TextFile& file)
+namespace detail {
+
+void endReadLineSlow(TextFile& file)
 {
     if (!detail::readyForReading(file))
         return;
     while (detail::peekByte(file) >= 0) {
         const std::uint8_t* const from = file.buffer + file.next;
         const std::uint8_t* const stop = detail::findLineStop(from, file.buffer + file.end);
-        file.next = static_cast<std::uint8_t>(stop - file.buffer);
+        file.next = static_cast<std::uint32_t>(stop - file.buffer);
         if (stop == file.buffer + file.end)
             continue; // the line goes on in the next block
         if (*stop == endOfText)
@@ -61,13 +65,21 @@ void endReadLine(TextFile& file)
     }
 }
 
-namespace detail {
-
 const std::uint8_t* findLineStop(const std::uint8_t* from, const std::uint8_t* end)
 {
-    while (from != end && *from != carriageReturn && *from != endOfText)
-        ++from;
-    return from;
+    return from + lineStopWithin(from, static_cast<std::size_t>(end - from));
+}
+
+// Eight bytes at a time while eight are left.
+std::size_t lineStopWithin(const std::uint8_t* from, std::size_t count)
+{
+    std::size_t at = 0;
+    for (; at + sizeof(std::uint64_t) <= count; at += sizeof(std::uint64_t))
+        if (const std::uint64_t stops = lineStopsIn(from + at); stops != 0)
+            return at + static_cast<std::size_t>(std::countr_zero(stops)) / 8;
+    while (at < count && from[at] != carriageReturn && from[at] != endOfText)
+        ++at;
+    return at;
 }
 
 std::uint8_t readCharSlow(TextFile& file)
@@ -89,7 +101,7 @@ std::uint8_t readLineBytes(TextFile& file, std::uint8_t* into, std::size_t capac
         const auto taken = static_cast<std::size_t>(stop - from);
         std::memcpy(into + length, from, taken);
         length += taken;
-        file.next = static_cast<std::uint8_t>(file.next + taken);
+        file.next += static_cast<std::uint32_t>(taken);
         if (taken < available)
             break; // a CR or 26 comes next
     }

@@ -14,7 +14,7 @@ void gather(TextFile& file, const char* bytes, std::size_t count)
 {
     for (std::size_t i = 0; i < count && pendingFailure == 0; ++i) {
         file.buffer[file.next++] = static_cast<std::uint8_t>(bytes[i]);
-        if (file.next == bufferSize)
+        if (file.next == writeBlockSize)
             detail::writeOutBuffer(file);
     }
 }

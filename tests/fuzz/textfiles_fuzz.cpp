@@ -105,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 2)
         return 0;
-    const std::int32_t readSize = 1 + data[0] % bufferSize;
+    constexpr int longestCutRead = 128;
+    const std::int32_t readSize = 1 + data[0] % longestCutRead;
     const std::size_t count = std::min<std::size_t>(data[1], size - 2);
     const std::uint8_t* operations = data + 2;
     const std::string bytes(reinterpret_cast<const char*>(data + 2 + count), size - 2 - count);

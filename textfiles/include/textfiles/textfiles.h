@@ -1,5 +1,5 @@
 // Guarded text files: named files opened for reading or for writing through
-// a 128-byte buffer each, with exact rules for reading numbers, characters,
+// a buffer of their own, with exact rules for reading numbers, characters,
 // bounded strings and line ends, and for writing numbers and line ends.
 //
 // No operation reports a failure to its caller. A failed operation records
@@ -51,12 +51,16 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <span>
 #include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace textfiles {
 
@@ -79,7 +83,15 @@ constexpr std::int16_t generalFailure = 162;
 } // namespace failure
 
 constexpr std::size_t maxNameLength = 79;
-constexpr std::size_t bufferSize = 128;
+// Input is asked of the host in blocks of up to this many bytes. The size is
+// a speed choice only: every reading rule gives the same result wherever a
+// block ends, and a block the host delivers short (a pipe, a device, bytes
+// before a fault) is taken as it comes, so a read fault is met exactly when
+// a byte behind it is needed.
+constexpr std::size_t readBlockSize = std::size_t{1} << 16;
+// Output reaches the host each time this many bytes are gathered, and once
+// more at closeFile.
+constexpr std::size_t writeBlockSize = 128;
 // What readChar yields at the end of the file, and the byte that ends the
 // text for number, string and line reading.
 constexpr std::uint8_t endOfText = 26;
@@ -98,11 +110,15 @@ struct TextFile {
     bool atEnd = false;
     // Reading: the next byte to deliver and the end of the bytes read ahead.
     // Writing: `next` counts the bytes gathered and not yet written out.
-    std::uint8_t next = 0;
-    std::uint8_t end = 0;
-    std::intptr_t handle = -1;
+    std::uint32_t next = 0;
+    std::uint32_t end = 0;
+    // The host's handle while the file is open; meaningless otherwise.
+    std::intptr_t handle = 0;
     char name[maxNameLength + 1] = {};
-    std::uint8_t buffer[bufferSize] = {};
+    // Left uninitialised: only the bytes the host has put there are read.
+    // (Everything else starts at zero, so a program-wide file takes no room
+    // in the program's image.)
+    std::uint8_t buffer[readBlockSize];
 };
 
 // The error number of the first failure not yet reported; 0 while none is.
@@ -126,6 +142,48 @@ struct BoundedString {
 namespace detail {
 std::uint8_t readCharSlow(TextFile& file);
 std::uint8_t readLineBytes(TextFile& file, std::uint8_t* into, std::size_t capacity);
+// How many of the `count` bytes at `from` come before the first CR or 26;
+// `count` if none of them is one.
+std::size_t lineStopWithin(const std::uint8_t* from, std::size_t count);
+// The bytes of the eight at `from` that are CR or 26, as the high bit of
+// each: a byte is a stop when its XOR with either is zero, and
+// ((x & 0x7F) + 0x7F) | x has its high bit clear exactly for a zero x.
+inline std::uint64_t lineStopsIn(const std::uint8_t* from)
+{
+    constexpr std::uint64_t everyByte = 0x0101010101010101;
+    constexpr std::uint64_t lowSevenBits = 0x7F7F7F7F7F7F7F7F;
+    constexpr std::uint64_t highBits = 0x8080808080808080;
+    const auto zeroBytes = [](std::uint64_t x) { return ~(((x & lowSevenBits) + lowSevenBits) | x) & highBits; };
+    std::uint64_t word = 0;
+    std::memcpy(&word, from, sizeof word);
+    if constexpr (std::endian::native == std::endian::big)
+        word = __builtin_bswap64(word);
+    return zeroBytes(word ^ (everyByte * '\r')) | zeroBytes(word ^ (everyByte * endOfText));
+}
+// lineStopWithin for the 32 bytes at `from`, without a branch: the four
+// words' stops are gathered into one bit a byte, and the first stop is one
+// count of trailing zeros.
+constexpr std::size_t shortLineScan = 32;
+inline std::size_t shortLineStop(const std::uint8_t* from)
+{
+#if defined(__SSE2__)
+    const auto stopsOf = [](const std::uint8_t* bytes) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+        const __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\r')),
+                                           _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(endOfText))));
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(stops));
+    };
+    const std::uint64_t all = stopsOf(from) | std::uint64_t{stopsOf(from + 16)} << 16 | std::uint64_t{1} << 32;
+    return static_cast<std::size_t>(std::countr_zero(all));
+#else
+    const auto gathered = [](std::uint64_t stops) { return (stops >> 7) * 0x0102040810204080 >> 56; };
+    const std::uint64_t all = gathered(lineStopsIn(from)) | gathered(lineStopsIn(from + 8)) << 8 |
+                              gathered(lineStopsIn(from + 16)) << 16 | gathered(lineStopsIn(from + 24)) << 24 |
+                              std::uint64_t{1} << shortLineScan;
+    return static_cast<std::size_t>(std::countr_zero(all));
+#endif
+}
+void endReadLineSlow(TextFile& file);
 [[noreturn]] void stopWithReport(GuardPoint point);
 std::strong_ordering compareBytes(const std::uint8_t* left, std::size_t leftLength, const std::uint8_t* right,
                                   std::size_t rightLength);
@@ -159,12 +217,32 @@ inline std::uint8_t readChar(TextFile& file)
     return detail::readCharSlow(file);
 }
 // Reads the bytes up to the next CR or 26 (left unread) or the end of the
-// file, at most Capacity of them; LF is an ordinary byte here.
+// file, at most Capacity of them; LF is an ordinary byte here. The string
+// is stored straight into `into`.
+template <std::size_t Capacity>
+void readBoundedString(TextFile& file, BoundedString<Capacity>& into)
+{
+    // With enough bytes buffered the string ends within them: they are
+    // copied whole (the bytes behind its length carry no meaning), and only
+    // the stop is searched for.
+    if (pendingFailure == 0 && file.mode == FileMode::Reading && file.end - file.next >= detail::shortLineScan &&
+        Capacity <= detail::shortLineScan) {
+        const std::uint8_t* const from = file.buffer + file.next;
+        const std::size_t length = std::min(detail::shortLineStop(from), Capacity);
+        std::memcpy(into.bytes, from, Capacity);
+        into.length = static_cast<std::uint8_t>(length);
+        // Last, so that the next operation takes the position as stored here
+        // rather than from memory that the string's bytes might share.
+        file.next += static_cast<std::uint32_t>(length);
+        return;
+    }
+    into.length = detail::readLineBytes(file, into.bytes, Capacity);
+}
 template <std::size_t Capacity>
 BoundedString<Capacity> readBoundedString(TextFile& file)
 {
     BoundedString<Capacity> result;
-    result.length = detail::readLineBytes(file, result.bytes, Capacity);
+    readBoundedString(file, result);
     return result;
 }
 // The bytes already read ahead into the buffer, at most `most` of them,
@@ -178,7 +256,7 @@ inline std::span<const std::uint8_t> takeBufferedBytes(TextFile& file, std::size
         return {};
     const std::size_t count = std::min<std::size_t>(most, file.end - file.next);
     const std::uint8_t* first = file.buffer + file.next;
-    file.next = static_cast<std::uint8_t>(file.next + count);
+    file.next += static_cast<std::uint32_t>(count);
     return {first, count};
 }
 // True once reading has met the end of the file and no buffered byte is
@@ -190,7 +268,24 @@ inline bool endOfFileReached(const TextFile& file)
 }
 // Skips past the next CR and a LF right behind it. Stops in front of a 26
 // and at the end of the file.
-void endReadLine(TextFile& file);
+inline void endReadLine(TextFile& file)
+{
+    // The usual cases: a CR LF within the bytes buffered, next or close
+    // ahead.
+    if (pendingFailure == 0 && file.mode == FileMode::Reading && file.end - file.next > detail::shortLineScan) {
+        const std::uint8_t* const from = file.buffer + file.next;
+        if (from[0] == '\r' && from[1] == '\n') {
+            file.next += 2;
+            return;
+        }
+        const std::size_t stop = detail::shortLineStop(from);
+        if (stop < detail::shortLineScan && from[stop] == '\r' && from[stop + 1] == '\n') {
+            file.next += static_cast<std::uint32_t>(stop + 2);
+            return;
+        }
+    }
+    detail::endReadLineSlow(file);
+}
 
 // Writes value in decimal, with blanks in front up to `width` characters.
 void writeInteger(TextFile& file, std::int32_t value, std::int16_t width);
