@@ -1,5 +1,8 @@
 #include "pairing.h"
 
+#include <array>
+#include <bit>
+#include <cstring>
 #include <span>
 
 #include "textfiles/textfiles.h"
@@ -24,79 +27,119 @@ constexpr GuardPoint outputOpened{0x0001, 0x00D3};
 constexpr GuardPoint productWritten{0x0001, 0x00F2};
 constexpr GuardPoint outputClosed{0x0001, 0x0109};
 
-// The walk so far. The product is kept as four partial products that take
-// the characters in turn, so that consecutive characters do not wait on each
-// other's multiplication; modulo 10007 the order of the factors does not
-// matter. Each character is handled without a branch, since ">" and the
-// others alternate unpredictably in a typical run.
-struct Walk {
-    static constexpr std::size_t laneCount = 4;
-    // A partial product below the modulus times three factors (each below
-    // 10007 + 129, see take) stays within 64 bits, so it is reduced only
-    // after every third factor.
-    static constexpr std::size_t factorsPerReduction = 3;
-    static constexpr std::size_t groupLength = laneCount * factorsPerReduction;
+// Characters are taken in groups of eight. What a group multiplies the
+// product by depends only on openCount modulo 10007 where the group begins
+// and on which of its characters are not ">": the factors are that
+// remainder plus small offsets. So each group costs one lookup in a table
+// of those products, one multiplication and one step of the remainder,
+// whatever its characters.
+constexpr std::size_t groupLength = 8;
+constexpr std::size_t groupPatterns = std::size_t{1} << groupLength;
+// A pattern has bit i set when character i of the group is not ">".
+using GroupPattern = std::uint8_t;
 
-    std::uint64_t lanes[laneCount] = {1, 1, 1, 1};
+// groupProducts[r][pattern]: the product, modulo 10007, of the factors of a
+// group of that pattern begun with openCount congruent to r. A row is
+// filled when the walk first begins a group at its remainder, so a short
+// run touches only a few of the table's 5 MB.
+std::uint16_t groupProducts[modulus][groupPatterns];
+bool rowFilled[modulus];
+
+// How much a group of each pattern moves openCount: +1 for every ">",
+// -1 for every other character.
+constexpr std::array<std::int8_t, groupPatterns> groupMoves = [] {
+    std::array<std::int8_t, groupPatterns> moves{};
+    for (std::size_t pattern = 0; pattern < groupPatterns; ++pattern)
+        moves[pattern] = static_cast<std::int8_t>(groupLength - 2 * std::popcount(pattern));
+    return moves;
+}();
+
+std::int32_t reduced(std::int64_t value) { return static_cast<std::int32_t>((value % modulus + modulus) % modulus); }
+
+// Each pattern's product is the product of the pattern without its highest
+// bit, times the factor of that last character other than ">".
+void fillRow(std::int32_t remainder)
+{
+    std::uint16_t* const row = groupProducts[remainder];
+    row[0] = 1;
+    for (std::size_t pattern = 1; pattern < groupPatterns; ++pattern) {
+        const auto last = static_cast<unsigned>(std::bit_width(pattern) - 1);
+        const std::size_t before = pattern ^ (std::size_t{1} << last);
+        // openCount at that character: `last` characters taken, of which
+        // popcount(before) were not ">".
+        const std::int64_t factor = reduced(std::int64_t{remainder} + last - 2 * std::popcount(before));
+        row[pattern] = static_cast<std::uint16_t>(row[before] * factor % modulus);
+    }
+    rowFilled[remainder] = true;
+}
+
+// Bit i set when byte i of the eight at `bytes` is not ">". Each byte is
+// compared exactly: the high bit of ((b & 0x7F) + 0x7F) | b is set unless
+// b is zero, and the bytes are first made zero where they hold ">".
+GroupPattern patternOf(const std::uint8_t* bytes)
+{
+    constexpr std::uint64_t lowSevenBits = 0x7F7F7F7F7F7F7F7F;
+    constexpr std::uint64_t highBits = 0x8080808080808080;
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    if constexpr (std::endian::native == std::endian::big)
+        word = __builtin_bswap64(word);
+    const std::uint64_t differences = word ^ (lowSevenBits / 0x7F * opening);
+    const std::uint64_t notOpening = (((differences & lowSevenBits) + lowSevenBits) | differences) & highBits;
+    // Gathers the eight high bits, byte i's to bit i, into the top byte.
+    return static_cast<GroupPattern>((notOpening >> 7) * 0x0102040810204080 >> 56);
+}
+
+// The walk so far: the product, openCount, and openCount modulo 10007.
+struct Walk {
+    std::uint64_t product = 1;
     std::int64_t openCount = 0;
+    std::int32_t remainder = 0;
+
+    // One character at a time, for what is left over from whole groups.
+    void takeOne(std::uint8_t character)
+    {
+        if (character == opening) {
+            ++openCount;
+            remainder = remainder + 1 == modulus ? 0 : remainder + 1;
+        } else {
+            product = product * static_cast<std::uint64_t>(remainder) % modulus;
+            --openCount;
+            remainder = remainder == 0 ? modulus - 1 : remainder - 1;
+        }
+    }
 
     void take(std::span<const std::uint8_t> characters)
     {
-        // The factor for a character is openCount mod 10007, counted on from
-        // one remainder taken here: within the characters it moves by less
-        // than their number, so factors stay below 10007 + 129 and three of
-        // them keep a partial product within 64 bits. Going down, a
-        // remainder can only pass below 0 through a factor of 0, which has
-        // made one lane 0 for good; from then on any factor will do.
-        const auto startRemainder = static_cast<std::int32_t>((openCount % modulus + modulus) % modulus);
-        std::int32_t moved = 0;
-        // The selection is a mask, not a condition, so that no compiler turns
-        // it into a branch.
-        const auto factorFor = [&](std::uint8_t character) {
-            const std::uint64_t opens = character == opening;      // 0 or 1
-            const std::int32_t remainder = startRemainder + moved; // negative only past a factor of 0
-            moved += 2 * static_cast<std::int32_t>(opens) - 1;
-            return (static_cast<std::uint64_t>(remainder) & (opens - 1)) | opens; // 1 for ">", else the remainder
-        };
-        std::uint64_t lane0 = lanes[0];
-        std::uint64_t lane1 = lanes[1];
-        std::uint64_t lane2 = lanes[2];
-        std::uint64_t lane3 = lanes[3];
         const std::uint8_t* next = characters.data();
         const std::uint8_t* const end = next + characters.size();
-        for (; end - next >= static_cast<std::ptrdiff_t>(groupLength); next += groupLength) {
-            for (std::size_t round = 0; round < factorsPerReduction; ++round) {
-                lane0 *= factorFor(next[laneCount * round]);
-                lane1 *= factorFor(next[laneCount * round + 1]);
-                lane2 *= factorFor(next[laneCount * round + 2]);
-                lane3 *= factorFor(next[laneCount * round + 3]);
+        // Group products are below 2^14, so three of them and the product
+        // stay within 64 bits before it is reduced.
+        std::uint64_t current = product;
+        std::int32_t at = remainder;
+        std::int64_t moved = 0;
+        for (; end - next >= static_cast<std::ptrdiff_t>(3 * groupLength); next += 3 * groupLength) {
+            std::uint64_t factors = 1;
+            for (std::size_t group = 0; group < 3; ++group) {
+                const GroupPattern pattern = patternOf(next + group * groupLength);
+                if (!rowFilled[at])
+                    fillRow(at);
+                factors *= groupProducts[at][pattern];
+                const std::int32_t move = groupMoves[pattern];
+                moved += move;
+                at += move;
+                at += at < 0 ? modulus : 0;
+                at -= at >= modulus ? modulus : 0;
             }
-            lane0 %= modulus;
-            lane1 %= modulus;
-            lane2 %= modulus;
-            lane3 %= modulus;
+            current = current * factors % modulus;
         }
-        // Fewer than a group are left: each lane takes at most as many
-        // factors as between two reductions.
-        std::uint64_t rest[laneCount] = {1, 1, 1, 1};
-        for (std::size_t k = 0; next != end; ++next, ++k)
-            rest[k % laneCount] *= factorFor(*next);
-        lanes[0] = lane0 * rest[0] % modulus;
-        lanes[1] = lane1 * rest[1] % modulus;
-        lanes[2] = lane2 * rest[2] % modulus;
-        lanes[3] = lane3 * rest[3] % modulus;
+        product = current;
         openCount += moved;
-    }
-
-    std::int64_t product() const
-    {
-        std::uint64_t result = 1;
-        for (const std::uint64_t lane : lanes)
-            result = result * lane % modulus;
-        return static_cast<std::int64_t>(result);
+        remainder = at;
+        for (; next != end; ++next)
+            takeOne(*next);
     }
 };
-
 // The product after `remaining` more characters that are all not ">", as
 // at the end of the file: it is multiplied by openCount, openCount - 1, and
 // so on. Once a factor is 0 the product stays 0, and among 10007
@@ -130,11 +173,11 @@ void readSequence()
     std::int64_t current = 1;
     for (;;) {
         if (read >= limit) {
-            current = walk.product();
+            current = static_cast<std::int64_t>(walk.product);
             break;
         }
         if (textfiles::endOfFileReached(input)) {
-            current = multiplyByFallingFactors(walk.product(), walk.openCount, limit - read);
+            current = multiplyByFallingFactors(static_cast<std::int64_t>(walk.product), walk.openCount, limit - read);
             break;
         }
         // The characters already in the buffer go in one sweep; each of them
