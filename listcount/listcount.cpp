@@ -1,13 +1,14 @@
 #include "listcount.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <utility>
 
 namespace listcount {
 
 using textfiles::GuardPoint;
 
-EntryText entries[maxEntries + 1];
 EntryText originalOrder[maxEntries + 1];
 std::int16_t entryCount = 0;
 std::int16_t displaced = 0;
@@ -29,67 +30,102 @@ constexpr GuardPoint outputClosed{0x0000, 0x01F2};
 // A sort key is one number: an entry's first six bytes, zero-padded and
 // big-endian, above its 16-bit position. Where two prefixes differ they
 // order the entries as their bytes do, so most entries are placed without
-// being compared.
+// being compared. The radix passes order the keys by the top three bytes
+// of the prefix, a byte a pass; keys that share those are then sorted as
+// numbers, and only those that share all six are compared entry by entry.
 using SortKey = std::uint64_t;
 
 constexpr unsigned prefixBytes = 6;
 constexpr unsigned positionBits = 16;
-constexpr std::size_t byteValues = 256;
+constexpr unsigned digitBits = 8;
+constexpr unsigned sortedDigits = 3;
+constexpr unsigned unsortedBits = 8 * prefixBytes - digitBits * sortedDigits;
+constexpr std::size_t digitValues = std::size_t{1} << digitBits;
 
-SortKey sortKeys[maxEntries + 1];
-SortKey sortScratch[maxEntries + 1];
+// The radix passes move the keys back and forth between two tables;
+// sortedKeys is the one that holds them in the end.
+SortKey keyTables[2][maxEntries + 1];
+SortKey* sortedKeys = keyTables[0];
+
+// An entry's first six bytes, zero-padded, as a big-endian number. The bytes
+// behind an entry's length carry no meaning and are masked off.
+std::uint64_t prefixOfEntry(const EntryText& entry)
+{
+    static_assert(EntryText::capacity >= sizeof(std::uint64_t));
+    std::uint64_t word = 0;
+    std::memcpy(&word, entry.bytes, sizeof word);
+    if constexpr (std::endian::native == std::endian::little)
+        word = __builtin_bswap64(word);
+    const unsigned kept = std::min<unsigned>(entry.length, prefixBytes);
+    const std::uint64_t mask = kept == 0 ? 0 : ~std::uint64_t{0} << (64 - 8 * kept);
+    return (word & mask) >> (64 - 8 * prefixBytes);
+}
 
 SortKey sortKeyOf(std::int32_t position)
 {
-    const EntryText& entry = originalOrder[position];
-    std::uint64_t prefix = 0;
-    for (unsigned k = 0; k < prefixBytes; ++k)
-        prefix = prefix << 8 | (k < entry.length ? entry.bytes[k] : 0u);
-    return prefix << positionBits | static_cast<std::uint64_t>(position);
+    return prefixOfEntry(originalOrder[position]) << positionBits | static_cast<std::uint64_t>(position);
 }
 
 std::int32_t positionOf(SortKey key) { return static_cast<std::int32_t>(key & ((1u << positionBits) - 1)); }
 std::uint64_t prefixOf(SortKey key) { return key >> positionBits; }
 
-// Sorts sortKeys[first .. first+count-1] by prefix, a byte at a time from the
-// lowest; a byte that all keys share is skipped.
-void sortByPrefix(std::size_t first, std::size_t count)
+std::size_t digitOf(SortKey key, unsigned digit)
 {
-    std::size_t counts[prefixBytes][byteValues] = {};
-    const auto digitOf = [](SortKey key, unsigned digit) { return key >> (positionBits + 8 * digit) & 0xFF; };
-    for (std::size_t i = first; i < first + count; ++i)
-        for (unsigned digit = 0; digit < prefixBytes; ++digit)
-            ++counts[digit][digitOf(sortKeys[i], digit)];
-    SortKey* from = sortKeys + first;
-    SortKey* to = sortScratch + first;
-    for (unsigned digit = 0; digit < prefixBytes; ++digit) {
-        std::size_t* const histogram = counts[digit];
+    return static_cast<std::size_t>(key >> (positionBits + unsortedBits + digitBits * digit) & (digitValues - 1));
+}
+// The part of the prefix that the radix passes order by.
+std::uint64_t sortedPartOf(SortKey key) { return key >> (positionBits + unsortedBits); }
+
+using DigitCounts = std::uint32_t[sortedDigits][digitValues];
+
+// Sorts the keys of keyTables[0][1 .. entryCount] by the sorted part of
+// their prefixes, a byte at a time from the lowest, given how often
+// each digit occurs; a digit that all keys share is skipped.
+void sortByPrefix(DigitCounts& counts)
+{
+    const auto count = static_cast<std::size_t>(entryCount);
+    SortKey* from = keyTables[0] + 1;
+    SortKey* to = keyTables[1] + 1;
+    for (unsigned digit = 0; digit < sortedDigits; ++digit) {
+        std::uint32_t* const histogram = counts[digit];
         if (histogram[digitOf(from[0], digit)] == count)
             continue;
-        std::size_t start = 0;
-        for (std::size_t value = 0; value < byteValues; ++value)
+        std::uint32_t start = 0;
+        for (std::size_t value = 0; value < digitValues; ++value)
             start += std::exchange(histogram[value], start);
         for (std::size_t i = 0; i < count; ++i)
             to[histogram[digitOf(from[i], digit)]++] = from[i];
         std::swap(from, to);
     }
-    if (from != sortKeys + first)
-        std::copy(from, from + count, sortKeys + first);
+    sortedKeys = from - 1;
 }
 
-// Keys with equal prefixes stand together after sortByPrefix; each such run
-// is ordered by the whole entries.
-void sortEqualPrefixes(std::size_t first, std::size_t count)
+// Calls `sort` on each run of two or more keys in [first, end) that share
+// the part `sharedOf` gives.
+template <typename Shared, typename Sort>
+void forEachRun(SortKey* first, SortKey* end, Shared sharedOf, Sort sort)
 {
-    const auto entryLess = [](SortKey left, SortKey right) {
-        return textfiles::compareBoundedStrings(originalOrder[positionOf(left)], originalOrder[positionOf(right)]) < 0;
-    };
-    for (std::size_t run = first, next = first; run < first + count; run = next) {
-        while (++next < first + count && prefixOf(sortKeys[next]) == prefixOf(sortKeys[run])) {
+    for (SortKey *run = first, *next = first; run < end; run = next) {
+        while (++next < end && sharedOf(*next) == sharedOf(*run)) {
         }
         if (next - run > 1)
-            std::sort(sortKeys + run, sortKeys + next, entryLess);
+            sort(run, next);
     }
+}
+
+// Keys whose sorted parts are equal stand together after sortByPrefix;
+// each such run is ordered by whole prefix, then by whole entries.
+void sortEqualPrefixes()
+{
+    forEachRun(sortedKeys + 1, sortedKeys + 1 + entryCount, sortedPartOf, [](SortKey* first, SortKey* end) {
+        std::sort(first, end);
+        forEachRun(first, end, prefixOf, [](SortKey* equalFirst, SortKey* equalEnd) {
+            std::sort(equalFirst, equalEnd, [](SortKey left, SortKey right) {
+                return textfiles::compareBoundedStrings(originalOrder[positionOf(left)],
+                                                        originalOrder[positionOf(right)]) < 0;
+            });
+        });
+    });
 }
 
 } // namespace
@@ -98,35 +134,48 @@ void sortEqualPrefixes(std::size_t first, std::size_t count)
 // unique: any sort gives the table that exchanging out-of-order pairs gives.
 void sortEntries()
 {
-    for (std::int32_t i = 1; i <= entryCount; ++i)
-        sortKeys[i] = sortKeyOf(i);
-    if (entryCount > 1) {
-        sortByPrefix(1, static_cast<std::size_t>(entryCount));
-        sortEqualPrefixes(1, static_cast<std::size_t>(entryCount));
+    DigitCounts counts = {};
+    sortedKeys = keyTables[0];
+    for (std::int32_t i = 1; i <= entryCount; ++i) {
+        const SortKey key = sortKeyOf(i);
+        keyTables[0][i] = key;
+        for (unsigned digit = 0; digit < sortedDigits; ++digit)
+            ++counts[digit][digitOf(key, digit)];
     }
-    for (std::int32_t i = 1; i <= entryCount; ++i)
-        entries[i] = originalOrder[positionOf(sortKeys[i])];
+    if (entryCount > 1) {
+        sortByPrefix(counts);
+        sortEqualPrefixes();
+    }
 }
+
+const EntryText& sortedEntry(std::int32_t position) { return originalOrder[positionOf(sortedKeys[position])]; }
 
 void readList()
 {
     entryCount = textfiles::readInteger(input);
     textfiles::endReadLine(input);
     textfiles::verifyIo(countRead);
+    // Each entry is read straight into its place in the list as read.
     for (std::int32_t i = 1; i <= entryCount; ++i) {
-        entries[i] = textfiles::readBoundedString<EntryText::capacity>(input);
+        textfiles::readBoundedString(input, originalOrder[i]);
         textfiles::endReadLine(input);
         textfiles::verifyIo(entryRead);
-        originalOrder[i] = textfiles::storeBoundedString<EntryText::capacity>(entries[i]);
     }
 }
 
+// Most positions are told apart by their prefixes alone, without reaching
+// for the entry that the sort put there.
 void countDisplaced()
 {
     displaced = 0;
-    for (std::int32_t i = 1; i <= entryCount; ++i)
-        if (textfiles::compareBoundedStrings(entries[i], originalOrder[i]) != 0)
+    for (std::int32_t i = 1; i <= entryCount; ++i) {
+        const SortKey sorted = sortedKeys[i];
+        if (positionOf(sorted) == i)
+            continue;
+        if (prefixOf(sorted) != prefixOfEntry(originalOrder[i]) ||
+            textfiles::compareBoundedStrings(originalOrder[positionOf(sorted)], originalOrder[i]) != 0)
             ++displaced;
+    }
 }
 
 void countDisplacedEntries()

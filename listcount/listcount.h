@@ -13,8 +13,7 @@ using EntryText = textfiles::BoundedString<25>;
 // Every count the 16-bit first line can hold is served in full.
 constexpr std::int32_t maxEntries = 32767;
 
-// Indexed from 1 to entryCount; entry 0 is unused.
-extern EntryText entries[maxEntries + 1];
+// The entries as read, indexed from 1 to entryCount; entry 0 is unused.
 extern EntryText originalOrder[maxEntries + 1];
 extern std::int16_t entryCount;
 extern std::int16_t displaced;
@@ -25,14 +24,15 @@ extern textfiles::TextFile output;
 // entries to "zaroru.out", and ends the process.
 [[noreturn]] void countDisplacedEntries();
 
-// Reads the count and the entries from input into entries and
-// originalOrder; a failure stops the program.
+// Reads the count and the entries from input into originalOrder; a failure
+// stops the program.
 void readList();
-// Fills entries[1 .. entryCount] with the entries of originalOrder in
-// ascending order: the list as read, sorted.
+// Orders the entries of originalOrder ascending. The sorted list is never
+// copied out: sortedEntry(i) is its entry at position i.
 void sortEntries();
-// Sets displaced to the number of positions where entries and originalOrder
-// differ.
+const EntryText& sortedEntry(std::int32_t position);
+// Sets displaced to the number of positions where the sorted list and the
+// list as read hold different entries.
 void countDisplaced();
 
 } // namespace listcount

@@ -53,14 +53,14 @@ TEST(ListCount, MatchesTheExchangeSortOnRandomLists)
 
         listcount::entryCount = static_cast<std::int16_t>(n);
         for (std::int32_t i = 1; i <= n; ++i)
-            listcount::entries[i] = listcount::originalOrder[i] = list[i];
+            listcount::originalOrder[i] = list[i];
         listcount::sortEntries();
         listcount::countDisplaced();
 
         reference::exchangeSort(list.data(), n);
         std::int16_t displaced = 0;
         for (std::int32_t i = 1; i <= n; ++i) {
-            ASSERT_EQ(bytesOf(listcount::entries[i]), bytesOf(list[i])) << "round " << round << ", position " << i;
+            ASSERT_EQ(bytesOf(listcount::sortedEntry(i)), bytesOf(list[i])) << "round " << round << ", position " << i;
             displaced += textfiles::compareBoundedStrings(list[i], listcount::originalOrder[i]) != 0;
         }
         EXPECT_EQ(listcount::displaced, displaced) << "round " << round;

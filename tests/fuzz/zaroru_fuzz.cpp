@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         sortedByExchange[i] = listcount::originalOrder[i];
     reference::exchangeSort(sortedByExchange, n);
     for (std::int32_t i = 1; i <= n; ++i) {
-        if (textfiles::compareBoundedStrings(sortedByExchange[i], listcount::entries[i]) != 0)
+        if (textfiles::compareBoundedStrings(sortedByExchange[i], listcount::sortedEntry(i)) != 0)
             fuzz_support::mismatch("sorted table differs from the exchange sort");
         displaced += textfiles::compareBoundedStrings(sortedByExchange[i], listcount::originalOrder[i]) != 0;
     }
