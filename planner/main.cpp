@@ -2,10 +2,10 @@
 // written to "rudeziv.out". Nothing about the input is ever reported; losing
 // the result is, on standard error and in the exit status.
 #include <cstdio>
-#include <cstring>
 #include <new>
 
 #include "planner.h"
+#include "systemfiles.h"
 
 namespace {
 
@@ -15,6 +15,7 @@ constexpr int resultLostStatus = 1;
 
 int main()
 {
+    systemfiles::keepFailuresAsErrors();
     try {
         planner::readRequests();
         planner::buildNextUse();
@@ -25,7 +26,8 @@ int main()
     }
     planner::writeMisses();
     if (planner::resultWriteError != 0) {
-        (void)std::fprintf(stderr, "rudeziv: cannot write rudeziv.out: %s\n", std::strerror(planner::resultWriteError));
+        (void)std::fprintf(stderr, "rudeziv: cannot write rudeziv.out: %s\n",
+                           systemfiles::describe(planner::resultWriteError));
         return resultLostStatus;
     }
     return 0;

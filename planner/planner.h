@@ -9,8 +9,9 @@
 
 namespace planner {
 
-// "rudeziv.in" is read in blocks of this many bytes.
-constexpr std::size_t readBlockSize = std::size_t{1} << 18;
+// "rudeziv.in" is read in blocks of up to this many bytes, each as much as
+// one read of the system gives.
+constexpr std::size_t readBlockSize = std::size_t{1} << 20;
 
 // N, the number of requests the file claims. Positions from the number of
 // items actually read up to N-1 are requests for item 0; they are counted
@@ -26,7 +27,8 @@ extern std::vector<std::int32_t> requests;
 extern std::vector<std::int32_t> nextUse;
 // The result: how many requests found their item outside the cache.
 extern std::int32_t misses;
-// 0 when the result file was written in full, otherwise the host's errno.
+// 0 when the result file was written in full, otherwise the host's error
+// code.
 extern int resultWriteError;
 
 // Reads "rudeziv.in" into requestCount, capacity and requests. Unreadable

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <new>
 
 #include "planner.h"
+#include "systemfiles.h"
 
 namespace planner {
 namespace {
@@ -26,18 +25,21 @@ constexpr std::array<bool, 256> whiteSpaceBytes = [] {
     return table;
 }();
 
-// Digits are taken eight at a time: that many bytes are loaded at once, so
-// the block keeps room for them behind its sentinel.
+// Digits are taken eight at a time, with loads that may reach past the
+// bytes read; the block keeps room for them behind its sentinel.
 constexpr std::size_t wordBytes = 8;
+constexpr std::size_t blockSlack = 2 * wordBytes;
 constexpr std::uint64_t powersOfTen[wordBytes + 1] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+// A number whose sign, up to fifteen digits and the byte that ends it all
+// lie in the bytes read is taken in one step.
+constexpr std::ptrdiff_t wholeNumberBytes = 1 + 2 * wordBytes;
 
-// The file is taken in large blocks straight into this buffer; the number
-// scanner never goes to the C library per byte. The block always ends with
-// endOfTextMark as a sentinel: it is neither white space, sign nor digit, so
-// every scanning loop stops on it without testing the block's end, and only
-// then asks whether it stopped at the end. A real 0x1A never stays in a
-// block, because the block is cut in front of it.
-unsigned char block[readBlockSize + wordBytes] = {endOfTextMark};
+// The file is read in large blocks straight into this buffer. The bytes
+// read always end with endOfTextMark as a sentinel: it is neither white
+// space, sign nor digit, so every scanning loop stops on it without testing
+// the end, and only then asks whether it stopped at the end. A real 0x1A
+// never stays in a block, because the block is cut in front of it.
+unsigned char block[readBlockSize + blockSlack] = {endOfTextMark};
 
 // Eight bytes, the first of them lowest.
 std::uint64_t loadWord(const unsigned char* bytes)
@@ -62,87 +64,130 @@ unsigned leadingDigits(std::uint64_t word)
     return notDigit == 0 ? static_cast<unsigned>(wordBytes) : static_cast<unsigned>(std::countr_zero(notDigit)) / 8;
 }
 
-// The value of the first `count` (1 to 8) digits of `word`. They are moved
+// The value of the first `count` (0 to 8) digits of `word`. They are moved
 // to the top, so that the zero bytes in front read as leading zeros, and
 // combined pairwise: digits into pairs, pairs into fours, fours into eight.
+// The move is two shifts, since one of all 64 bits would be undefined.
 std::uint64_t digitsValue(std::uint64_t word, unsigned count)
 {
-    word <<= 8 * (wordBytes - count);
+    const unsigned halfMove = 4 * (static_cast<unsigned>(wordBytes) - count);
+    word = word << halfMove << halfMove;
     word = (word & 0x0F0F0F0F0F0F0F0F) * (10 * 256 + 1) >> 8;
     word = (word & 0x00FF00FF00FF00FF) * (100 * 65536 + 1) >> 16;
     return (word & 0x0000FFFF0000FFFF) * (10000 * (std::uint64_t{1} << 32) + 1) >> 32;
 }
 
 struct RequestStream {
-    std::FILE* file = nullptr;
+    systemfiles::Handle handle = 0;
     const unsigned char* next = block;
     const unsigned char* end = block;
     bool exhausted = false; // no further block: end of file, read error or 0x1A
     bool failed = false;    // a read failed or met the end; all later reads fail
 };
 
-// Loads the next block; false when there is none. A read error ends the text
-// like the end of the file: the planner reports nothing about its input.
+// Loads the next block, as much as one read gives; false when there is
+// none. A read error ends the text like the end of the file: the planner
+// reports nothing about its input.
 bool refill(RequestStream& in)
 {
-    std::size_t got = 0;
-    if (!in.exhausted) {
-        got = std::fread(block, 1, readBlockSize, in.file);
-        if (got < readBlockSize)
-            in.exhausted = true;
-        if (const void* mark = std::memchr(block, endOfTextMark, got)) {
-            got = static_cast<std::size_t>(static_cast<const unsigned char*>(mark) - block);
-            in.exhausted = true;
-        }
+    std::int32_t got = 0;
+    if (!in.exhausted &&
+        systemfiles::calls.readSome(in.handle, block, static_cast<std::int32_t>(readBlockSize), got) != 0)
+        got = 0;
+    if (got <= 0)
+        in.exhausted = true;
+    if (const void* mark = std::memchr(block, endOfTextMark, static_cast<std::size_t>(std::max(got, 0)))) {
+        got = static_cast<std::int32_t>(static_cast<const unsigned char*>(mark) - block);
+        in.exhausted = true;
     }
+    got = std::max(got, 0);
     block[got] = endOfTextMark;
     in.next = block;
     in.end = block + got;
     return got > 0;
 }
 
+// The next byte without taking it, or -1 at the end of the text.
+int peekByte(RequestStream& in)
+{
+    if (in.next == in.end && !refill(in))
+        return -1;
+    return *in.next;
+}
+
+bool fail(RequestStream& in)
+{
+    in.failed = true;
+    return false;
+}
+
+bool inRange(std::uint64_t magnitude, bool negative)
+{
+    return magnitude <= (negative ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1);
+}
+
+std::int32_t signedValue(std::uint64_t magnitude, bool negative)
+{
+    const auto value = static_cast<std::int64_t>(magnitude);
+    return static_cast<std::int32_t>(negative ? -value : value);
+}
+
+// Reads one number a byte at a time, across blocks: the way for numbers
+// near the end of the bytes read, and for very long ones.
+bool readNumberSlowly(RequestStream& in, std::int32_t& into)
+{
+    int byte = 0;
+    while ((byte = peekByte(in)) >= 0 && whiteSpaceBytes[static_cast<unsigned char>(byte)])
+        ++in.next;
+    if (byte < 0)
+        return fail(in);
+    const bool negative = byte == '-';
+    if (negative || byte == '+')
+        ++in.next;
+    std::uint64_t magnitude = 0;
+    bool anyDigit = false;
+    while ((byte = peekByte(in)) >= '0' && byte <= '9') {
+        magnitude = std::min(magnitude * 10 + static_cast<unsigned>(byte - '0'), magnitudeCeiling);
+        anyDigit = true;
+        ++in.next;
+    }
+    if (!anyDigit || !inRange(magnitude, negative))
+        return fail(in);
+    into = signedValue(magnitude, negative);
+    return true;
+}
+
 // Reads one number into `into`; on failure `into` is left as it was and
-// every later read of the stream fails too.
+// every later read of the stream fails too. A number that lies whole in the
+// bytes read, as nearly every one does, is taken in one step.
 bool readNumber(RequestStream& in, std::int32_t& into)
 {
     if (in.failed)
         return false;
-    for (;;) {
-        while (whiteSpaceBytes[*in.next])
-            ++in.next;
-        if (in.next != in.end)
-            break;
-        if (!refill(in)) {
-            in.failed = true;
-            return false;
-        }
+    const unsigned char* at = in.next;
+    while (whiteSpaceBytes[*at])
+        ++at;
+    in.next = at;
+    if (in.end - at < wholeNumberBytes)
+        return readNumberSlowly(in, into);
+    const bool negative = *at == '-';
+    at += static_cast<int>(negative || *at == '+');
+    const std::uint64_t first = loadWord(at);
+    const unsigned firstDigits = leadingDigits(first);
+    std::uint64_t magnitude = digitsValue(first, firstDigits);
+    unsigned digits = firstDigits;
+    if (firstDigits == wordBytes) {
+        const std::uint64_t second = loadWord(at + wordBytes);
+        const unsigned secondDigits = leadingDigits(second);
+        if (secondDigits == wordBytes)
+            return readNumberSlowly(in, into);
+        magnitude = magnitude * powersOfTen[secondDigits] + digitsValue(second, secondDigits);
+        digits += secondDigits;
     }
-    const bool negative = *in.next == '-';
-    if (negative || *in.next == '+')
-        ++in.next;
-
-    std::uint64_t magnitude = 0;
-    bool anyDigit = false;
-    for (;;) {
-        const std::uint64_t word = loadWord(in.next);
-        const unsigned count = leadingDigits(word);
-        if (count > 0) {
-            magnitude = std::min(magnitude * powersOfTen[count] + digitsValue(word, count), magnitudeCeiling);
-            in.next += count;
-            anyDigit = true;
-            if (count == wordBytes)
-                continue;
-        }
-        if (in.next != in.end || !refill(in))
-            break;
-    }
-    const std::uint64_t limit = negative ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1;
-    if (!anyDigit || magnitude > limit) {
-        in.failed = true;
-        return false;
-    }
-    const auto value = static_cast<std::int64_t>(magnitude);
-    into = static_cast<std::int32_t>(negative ? -value : value);
+    in.next = at + digits;
+    if (digits == 0 || !inRange(magnitude, negative))
+        return fail(in);
+    into = signedValue(magnitude, negative);
     return true;
 }
 
@@ -153,12 +198,10 @@ bool readNumber(RequestStream& in, std::int32_t& into)
 // before its end), leaves the table to grow as it goes.
 void reserveForItems(const RequestStream& in)
 {
-    std::error_code unknown;
-    const std::uintmax_t fileSize = std::filesystem::file_size(requestFileName, unknown);
-    if (in.failed || unknown || requestCount <= 0)
+    std::uint64_t fileSize = 0;
+    if (in.failed || requestCount <= 0 || !systemfiles::calls.sizeOf(in.handle, fileSize))
         return;
-    const std::uintmax_t mostItems =
-        std::min<std::uintmax_t>(static_cast<std::uintmax_t>(requestCount), fileSize / 2 + 1);
+    const std::uint64_t mostItems = std::min<std::uint64_t>(static_cast<std::uint64_t>(requestCount), fileSize / 2 + 1);
     if (mostItems > requests.max_size())
         return;
     try {
@@ -172,11 +215,8 @@ void reserveForItems(const RequestStream& in)
 void readRequests()
 {
     RequestStream in;
-    in.file = std::fopen(requestFileName, "rb");
-    if (in.file == nullptr)
-        in.failed = true;
-    else
-        (void)std::setvbuf(in.file, nullptr, _IONBF, 0); // without it, reads still work, through a copy
+    const bool opened = systemfiles::calls.openExisting(requestFileName, in.handle) == 0;
+    in.failed = !opened;
     block[0] = endOfTextMark;
 
     readNumber(in, requestCount);
@@ -189,8 +229,8 @@ void readRequests()
     for (std::int32_t position = 0; position < requestCount && readNumber(in, item); ++position)
         requests.push_back(item);
 
-    if (in.file != nullptr)
-        (void)std::fclose(in.file); // nothing was written: closing cannot lose anything
+    if (opened)
+        (void)systemfiles::calls.close(in.handle); // nothing was written: closing cannot lose anything
 }
 
 } // namespace planner

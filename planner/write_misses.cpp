@@ -1,18 +1,13 @@
 // Writing "rudeziv.out": the miss count in decimal and CR LF, nothing else.
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
 
 #include "planner.h"
+#include "systemfiles.h"
 
 namespace planner {
 namespace {
 
 constexpr const char* resultFileName = "rudeziv.out";
-
-// The reason a call failed; some C libraries leave errno unset on a failed
-// write or close.
-int failureReason() { return errno != 0 ? errno : EIO; }
 
 } // namespace
 
@@ -22,19 +17,19 @@ void writeMisses()
     char* end = std::to_chars(line, line + sizeof line - 2, misses).ptr;
     *end++ = '\r';
     *end++ = '\n';
-    const auto length = static_cast<std::size_t>(end - line);
+    const auto length = static_cast<std::int32_t>(end - line);
 
-    resultWriteError = 0;
-    errno = 0;
-    std::FILE* out = std::fopen(resultFileName, "wb");
-    if (out == nullptr) {
-        resultWriteError = errno;
+    systemfiles::Handle out = 0;
+    resultWriteError = systemfiles::calls.createOrTruncate(resultFileName, out);
+    if (resultWriteError != 0)
         return;
-    }
-    if (std::fwrite(line, 1, length, out) != length || std::fflush(out) != 0)
-        resultWriteError = failureReason();
-    if (std::fclose(out) != 0 && resultWriteError == 0)
-        resultWriteError = failureReason();
+    std::int32_t put = 0;
+    resultWriteError = systemfiles::calls.writeAll(out, reinterpret_cast<const std::uint8_t*>(line), length, put);
+    if (resultWriteError == 0 && put < length)
+        resultWriteError = systemfiles::diskFull;
+    const systemfiles::ErrorCode closing = systemfiles::calls.close(out);
+    if (resultWriteError == 0)
+        resultWriteError = closing;
 }
 
 } // namespace planner

@@ -12,7 +12,7 @@ namespace {
 // Runs before main in every program that links the layer: it uses
 // verifyIo, which lives here.
 const bool interruptTakenOver = [] {
-    host::calls.takeOverInterrupt();
+    host::calls.takeOverSignals();
     return true;
 }();
 

@@ -28,8 +28,10 @@ struct Calls {
     void (*writeConsole)(const char* text, std::int32_t size);
     // Ends the process with `status`; never returns.
     void (*exitProcess)(int status);
-    // Makes the user interrupt end the process at once with status 255.
-    void (*takeOverInterrupt)();
+    // Makes the user interrupt end the process at once with status 255, and
+    // keeps the host's other events (a reader gone from a pipe, a file-size
+    // limit) from ending it: they fail the call instead.
+    void (*takeOverSignals)();
 };
 
 extern Calls calls;

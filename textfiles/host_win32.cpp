@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "host.h"
+#include "systemfiles.h"
 #include "textfiles/textfiles.h"
 
 namespace textfiles::host {
@@ -27,72 +28,38 @@ constexpr ErrorMapping errorMappings[] = {
 // them); any other code that the table does not name is a general failure.
 constexpr DWORD firstCodeOfOurOwn = 100;
 
-std::int16_t lastErrorNumber()
+std::int16_t numberFor(systemfiles::ErrorCode code)
 {
-    const DWORD code = GetLastError();
     for (const ErrorMapping& mapping : errorMappings)
-        if (mapping.hostError == code)
+        if (mapping.hostError == static_cast<DWORD>(code))
             return mapping.number;
-    return code > 0 && code < firstCodeOfOurOwn ? static_cast<std::int16_t>(code) : failure::generalFailure;
+    return code > 0 && static_cast<DWORD>(code) < firstCodeOfOurOwn ? static_cast<std::int16_t>(code)
+                                                                    : failure::generalFailure;
 }
 
-HANDLE handleOf(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
-
-std::int16_t opened(HANDLE handle, Handle* into)
-{
-    if (handle == INVALID_HANDLE_VALUE)
-        return lastErrorNumber();
-    *into = reinterpret_cast<Handle>(handle);
-    return 0;
-}
+std::int16_t numberOrZero(systemfiles::ErrorCode code) { return code == 0 ? 0 : numberFor(code); }
 
 std::int16_t openExisting(const char* name, Handle* handle)
 {
-    return opened(CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr),
-                  handle);
+    return numberOrZero(systemfiles::calls.openExisting(name, *handle));
 }
 
 std::int16_t createOrTruncate(const char* name, Handle* handle)
 {
-    return opened(
-        CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr),
-        handle);
+    return numberOrZero(systemfiles::calls.createOrTruncate(name, *handle));
 }
 
 std::int16_t readBlock(Handle handle, std::uint8_t* into, std::int32_t size, std::int32_t* got)
 {
-    DWORD count = 0;
-    *got = 0;
-    if (!ReadFile(handleOf(handle), into, static_cast<DWORD>(size), &count, nullptr)) {
-        // A pipe whose writer has gone is at its end.
-        if (GetLastError() == ERROR_BROKEN_PIPE || GetLastError() == ERROR_HANDLE_EOF)
-            return 0;
-        return lastErrorNumber();
-    }
-    *got = static_cast<std::int32_t>(count);
-    return 0;
+    return numberOrZero(systemfiles::calls.readSome(handle, into, size, *got));
 }
 
-// Writes everything it can; only a write that takes nothing ends it early.
 std::int16_t writeBlock(Handle handle, const std::uint8_t* from, std::int32_t size, std::int32_t* put)
 {
-    std::int32_t written = 0;
-    while (written < size) {
-        DWORD count = 0;
-        if (!WriteFile(handleOf(handle), from + written, static_cast<DWORD>(size - written), &count, nullptr)) {
-            *put = written;
-            return lastErrorNumber();
-        }
-        if (count == 0)
-            break;
-        written += static_cast<std::int32_t>(count);
-    }
-    *put = written;
-    return 0;
+    return numberOrZero(systemfiles::calls.writeAll(handle, from, size, *put));
 }
 
-std::int16_t closeHandle(Handle handle, Direction) { return CloseHandle(handleOf(handle)) ? 0 : lastErrorNumber(); }
+std::int16_t closeHandle(Handle handle, Direction) { return numberOrZero(systemfiles::calls.close(handle)); }
 
 void writeConsole(const char* text, std::int32_t size)
 {
@@ -117,11 +84,15 @@ BOOL WINAPI endOnInterrupt(DWORD event)
     ExitProcess(255);
 }
 
-void takeOverInterrupt() { SetConsoleCtrlHandler(endOnInterrupt, TRUE); }
+void takeOverSignals()
+{
+    systemfiles::keepFailuresAsErrors();
+    SetConsoleCtrlHandler(endOnInterrupt, TRUE);
+}
 
 } // namespace
 
 Calls calls = {openExisting, createOrTruncate, readBlock,   writeBlock,
-               closeHandle,  writeConsole,     exitProcess, takeOverInterrupt};
+               closeHandle,  writeConsole,     exitProcess, takeOverSignals};
 
 } // namespace textfiles::host

@@ -1,0 +1,217 @@
+// The file calls on a POSIX system.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "systemfiles.h"
+
+namespace systemfiles {
+
+namespace {
+
+constexpr int readFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY;
+constexpr int writeFlags = O_WRONLY | O_CLOEXEC | O_NOCTTY;
+constexpr mode_t ordinaryFile = 0666;
+constexpr mode_t anyWritePermission = S_IWUSR | S_IWGRP | S_IWOTH;
+
+// The folder part of a name: "." for a name without one.
+std::string folderOf(const std::string& name)
+{
+    const std::size_t slash = name.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : name.substr(0, slash);
+}
+
+bool sameIgnoringCase(const char* left, const char* right)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (; *left != '\0' && *right != '\0'; ++left, ++right)
+        if (lower(*left) != lower(*right))
+            return false;
+    return *left == *right;
+}
+
+// The entry of the name's folder that matches its last part ignoring ASCII
+// letter case: the one file among the matches, or else the one match if it
+// is a folder; empty if there is none or the choice is not one.
+std::string onlyMatchIgnoringCase(const std::string& name)
+{
+    const std::string folder = folderOf(name);
+    const std::size_t slash = name.rfind('/');
+    const std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
+    const std::string prefix = slash == std::string::npos ? std::string() : folder + "/";
+    DIR* entries = opendir(folder.c_str());
+    if (entries == nullptr)
+        return {};
+    std::string file;
+    std::string any;
+    int files = 0;
+    int matches = 0;
+    while (const dirent* entry = readdir(entries)) {
+        if (!sameIgnoringCase(entry->d_name, last.c_str()))
+            continue;
+        const std::string path = prefix + entry->d_name;
+        struct stat status {};
+        const bool isFolder = stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+        if (++matches == 1)
+            any = path;
+        if (!isFolder && ++files == 1)
+            file = path;
+    }
+    closedir(entries);
+    if (files == 1)
+        return file;
+    return files == 0 && matches == 1 ? any : std::string();
+}
+
+int openRetrying(const char* name, int flags, mode_t mode = 0)
+{
+    int descriptor = -1;
+    do
+        descriptor = ::open(name, flags, mode);
+    while (descriptor < 0 && errno == EINTR);
+    return descriptor;
+}
+
+// An existing file opened for writing: refused if it is read-only, emptied
+// if it is a file (a device or a pipe has nothing to cut).
+ErrorCode takeExistingForWriting(int descriptor, Handle& handle)
+{
+    struct stat status {};
+    ErrorCode refusal = fstat(descriptor, &status) != 0 ? errno : 0;
+    if (refusal == 0 && S_ISREG(status.st_mode)) {
+        if ((status.st_mode & anyWritePermission) == 0)
+            refusal = EACCES;
+        else if (ftruncate(descriptor, 0) != 0)
+            refusal = errno;
+    }
+    if (refusal != 0) {
+        ::close(descriptor);
+        return refusal;
+    }
+    handle = descriptor;
+    return 0;
+}
+
+ErrorCode openExisting(const char* name, Handle& handle)
+{
+    int descriptor = openRetrying(name, readFlags);
+    if (descriptor < 0) {
+        const ErrorCode refusal = errno;
+        if (refusal != ENOENT)
+            return refusal;
+        const std::string match = onlyMatchIgnoringCase(name);
+        if (match.empty())
+            return refusal;
+        descriptor = openRetrying(match.c_str(), readFlags);
+        if (descriptor < 0)
+            return errno;
+    }
+    struct stat status {};
+    if (fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
+        ::close(descriptor);
+        return EISDIR;
+    }
+    handle = descriptor;
+    return 0;
+}
+
+// A new file needs no check, so it is made with O_EXCL; only when a file is
+// there already is it opened as it is, looked at, and then emptied.
+ErrorCode createOrTruncate(const char* name, Handle& handle)
+{
+    const int created = openRetrying(name, writeFlags | O_CREAT | O_EXCL, ordinaryFile);
+    if (created >= 0) {
+        handle = created;
+        return 0;
+    }
+    if (errno != EEXIST)
+        return errno;
+    const int existing = openRetrying(name, writeFlags);
+    if (existing >= 0)
+        return takeExistingForWriting(existing, handle);
+    if (errno != ENOENT)
+        return errno;
+    // A link to nothing, or a file that went away in between: made as any
+    // new file is.
+    const int made = openRetrying(name, writeFlags | O_CREAT | O_TRUNC, ordinaryFile);
+    if (made < 0)
+        return errno;
+    handle = made;
+    return 0;
+}
+
+ErrorCode readSome(Handle handle, std::uint8_t* into, std::int32_t size, std::int32_t& got)
+{
+    ssize_t count = 0;
+    do
+        count = ::read(static_cast<int>(handle), into, static_cast<std::size_t>(size));
+    while (count < 0 && errno == EINTR);
+    if (count < 0) {
+        got = 0;
+        return errno;
+    }
+    got = static_cast<std::int32_t>(count);
+    return 0;
+}
+
+ErrorCode writeAll(Handle handle, const std::uint8_t* from, std::int32_t size, std::int32_t& put)
+{
+    std::int32_t written = 0;
+    while (written < size) {
+        const ssize_t count =
+            ::write(static_cast<int>(handle), from + written, static_cast<std::size_t>(size - written));
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            put = written;
+            return errno;
+        }
+        if (count == 0)
+            break;
+        written += static_cast<std::int32_t>(count);
+    }
+    put = written;
+    return 0;
+}
+
+// After EINTR the descriptor is gone on Linux; nothing is left to retry.
+ErrorCode close(Handle handle) { return ::close(static_cast<int>(handle)) != 0 && errno != EINTR ? errno : 0; }
+
+bool sizeOf(Handle handle, std::uint64_t& size)
+{
+    struct stat status {};
+    if (fstat(static_cast<int>(handle), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    size = static_cast<std::uint64_t>(status.st_size);
+    return true;
+}
+
+} // namespace
+
+Calls calls = {openExisting, createOrTruncate, readSome, writeAll, close, sizeOf};
+
+bool folderExists(const char* name)
+{
+    struct stat status {};
+    return stat(folderOf(name).c_str(), &status) == 0;
+}
+
+void keepFailuresAsErrors()
+{
+    (void)signal(SIGPIPE, SIG_IGN);
+    (void)signal(SIGXFSZ, SIG_IGN);
+}
+
+const char* describe(ErrorCode code) { return std::strerror(code); }
+
+const ErrorCode diskFull = ENOSPC;
+
+} // namespace systemfiles

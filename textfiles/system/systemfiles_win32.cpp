@@ -1,0 +1,113 @@
+// The file calls on Windows, through the Win32 API. Windows itself finds a
+// file whatever the letter case of its name and refuses to write a
+// read-only file, so those rules need nothing here.
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <string>
+
+#include "systemfiles.h"
+
+namespace systemfiles {
+
+namespace {
+
+HANDLE handleOf(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
+
+ErrorCode opened(HANDLE handle, Handle& into)
+{
+    if (handle == INVALID_HANDLE_VALUE)
+        return static_cast<ErrorCode>(GetLastError());
+    into = reinterpret_cast<Handle>(handle);
+    return 0;
+}
+
+ErrorCode openExisting(const char* name, Handle& handle)
+{
+    return opened(CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr),
+                  handle);
+}
+
+ErrorCode createOrTruncate(const char* name, Handle& handle)
+{
+    return opened(
+        CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr),
+        handle);
+}
+
+ErrorCode readSome(Handle handle, std::uint8_t* into, std::int32_t size, std::int32_t& got)
+{
+    DWORD count = 0;
+    got = 0;
+    if (!ReadFile(handleOf(handle), into, static_cast<DWORD>(size), &count, nullptr)) {
+        const DWORD code = GetLastError();
+        // A pipe whose writer has gone is at its end.
+        return code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF ? 0 : static_cast<ErrorCode>(code);
+    }
+    got = static_cast<std::int32_t>(count);
+    return 0;
+}
+
+ErrorCode writeAll(Handle handle, const std::uint8_t* from, std::int32_t size, std::int32_t& put)
+{
+    std::int32_t written = 0;
+    while (written < size) {
+        DWORD count = 0;
+        if (!WriteFile(handleOf(handle), from + written, static_cast<DWORD>(size - written), &count, nullptr)) {
+            put = written;
+            return static_cast<ErrorCode>(GetLastError());
+        }
+        if (count == 0)
+            break;
+        written += static_cast<std::int32_t>(count);
+    }
+    put = written;
+    return 0;
+}
+
+ErrorCode close(Handle handle) { return CloseHandle(handleOf(handle)) ? 0 : static_cast<ErrorCode>(GetLastError()); }
+
+bool sizeOf(Handle handle, std::uint64_t& size)
+{
+    LARGE_INTEGER length{};
+    if (GetFileType(handleOf(handle)) != FILE_TYPE_DISK || !GetFileSizeEx(handleOf(handle), &length))
+        return false;
+    size = static_cast<std::uint64_t>(length.QuadPart);
+    return true;
+}
+
+} // namespace
+
+Calls calls = {openExisting, createOrTruncate, readSome, writeAll, close, sizeOf};
+
+bool folderExists(const char* name)
+{
+    const std::string path = name;
+    const std::size_t separator = path.find_last_of("\\/:");
+    if (separator == std::string::npos)
+        return true;
+    const std::string folder = path.substr(0, separator + 1);
+    return GetFileAttributesA(folder.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// There are no signals to keep; but a drive that is not ready must fail the
+// call rather than ask the user what to do.
+void keepFailuresAsErrors() { SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX); }
+
+const char* describe(ErrorCode code)
+{
+    static char text[256];
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                        static_cast<DWORD>(code), 0, text, sizeof text, nullptr);
+    if (length == 0)
+        return "unknown error";
+    // The system's text ends with a line end of its own.
+    for (DWORD end = length; end > 0 && (text[end - 1] == '\r' || text[end - 1] == '\n' || text[end - 1] == '.');)
+        text[--end] = '\0';
+    return text;
+}
+
+const ErrorCode diskFull = ERROR_DISK_FULL;
+
+} // namespace systemfiles
