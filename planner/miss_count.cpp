@@ -15,69 +15,72 @@ namespace {
 constexpr unsigned wordBits = 64;
 constexpr unsigned wordShift = 6;
 // How many requests ahead the bitset word of a coming admission is fetched.
-constexpr std::int32_t prefetchDistance = 16;
+constexpr std::size_t prefetchDistance = 16;
+// 64^6 positions is far beyond 32 bits.
+constexpr unsigned mostLevels = 6;
 
-// A set of positions 0 .. size-1 as a tree of 64-bit words: bit i of a word
-// on level k+1 says that word i below it, on level k, is not zero. All levels
-// share one block of words, the positions' own level first.
+std::uint64_t bitOf(std::size_t position) { return std::uint64_t{1} << (position % wordBits); }
+
+// A set of positions as a tree of 64-bit words, with its height fixed at
+// compile time so that every walk through it is straight code: bit i of a
+// word on level k+1 says that word i below it, on level k, is not zero. All
+// levels share one block of words, the positions' own level first.
+//
+// Every position in the set lies ahead of the request being played, so a
+// hit (removing the position being played) clears only its own bit: a word
+// it leaves empty lies below every position in the set, and a summary bit
+// that still points at it is never the highest of its word on the way to
+// the largest position.
+template <unsigned Levels>
 struct PositionSet {
-    static constexpr unsigned maxLevels = 8; // 64^8 positions is far beyond 32 bits
-    std::vector<std::uint64_t> words;
-    std::uint64_t* levels[maxLevels] = {};
-    unsigned levelCount = 0;
+    std::uint64_t* levels[Levels] = {};
 
-    explicit PositionSet(std::size_t size)
+    explicit PositionSet(std::vector<std::uint64_t>& words, const std::size_t (&offsets)[mostLevels])
     {
-        std::size_t offsets[maxLevels] = {};
-        std::size_t total = 0;
-        do {
-            size = (size + wordBits - 1) / wordBits;
-            offsets[levelCount++] = total;
-            total += size;
-        } while (size > 1);
-        words.assign(total, 0);
-        for (unsigned level = 0; level < levelCount; ++level)
+        for (unsigned level = 0; level < Levels; ++level)
             levels[level] = words.data() + offsets[level];
     }
 
-    void prefetch(std::uint32_t position) const { __builtin_prefetch(&levels[0][position >> wordShift]); }
+    void prefetch(std::size_t position) const { __builtin_prefetch(&levels[0][position >> wordShift]); }
 
-    bool contains(std::uint32_t position) const
+    bool contains(std::size_t position) const { return (levels[0][position >> wordShift] & bitOf(position)) != 0; }
+
+    // Takes out the position being played, if it is there; false if not.
+    bool takeHit(std::size_t position)
     {
-        return (levels[0][position >> wordShift] >> (position % wordBits) & 1) != 0;
+        std::uint64_t& word = levels[0][position >> wordShift];
+        const bool hit = (word & bitOf(position)) != 0;
+        word &= ~bitOf(position);
+        return hit;
     }
 
     // The updates touch every level without testing: the levels above are
     // few and in cache, and a branch on whether a word was empty would be
     // mispredicted at random.
-    void insert(std::uint32_t position)
+    void insert(std::size_t position)
     {
-        for (unsigned level = 0; level < levelCount; ++level) {
-            levels[level][position >> wordShift] |= std::uint64_t{1} << (position % wordBits);
+        for (unsigned level = 0; level < Levels; ++level) {
+            levels[level][position >> wordShift] |= bitOf(position);
             position >>= wordShift;
         }
     }
 
-    // Removes position; false if it was not in the set.
-    bool remove(std::uint32_t position)
+    void remove(std::size_t position)
     {
-        if (!contains(position))
-            return false;
         std::uint64_t emptied = ~std::uint64_t{0}; // all ones while the word below became empty
-        for (unsigned level = 0; level < levelCount; ++level) {
+        for (unsigned level = 0; level < Levels; ++level) {
             std::uint64_t& word = levels[level][position >> wordShift];
-            word &= ~((std::uint64_t{1} << (position % wordBits)) & emptied);
+            word &= ~(bitOf(position) & emptied);
             emptied = std::uint64_t{0} - static_cast<std::uint64_t>(word == 0);
             position >>= wordShift;
         }
-        return true;
     }
 
     // The largest position in the set, which must not be empty.
-    std::uint32_t largest() const
+    std::size_t largest() const
     {
-        std::uint32_t index = 0;
-        for (unsigned level = levelCount; level-- > 0;) {
+        std::size_t index = 0;
+        for (unsigned level = Levels; level-- > 0;) {
             const std::uint64_t word = levels[level][index];
             index = index * wordBits + (wordBits - 1 - static_cast<unsigned>(std::countl_zero(word)));
         }
@@ -85,49 +88,94 @@ struct PositionSet {
     }
 };
 
+struct Count {
+    std::int64_t misses = 0;
+    std::int64_t filled = 0;
+    std::int64_t neverAgain = 0;
+};
+
+template <unsigned Levels>
+void playRequests(PositionSet<Levels>& cached, std::size_t itemsRead, Count& count)
+{
+    const auto none = static_cast<std::size_t>(requestCount);
+    const std::int32_t* const next = nextUse.data();
+    for (std::size_t position = 0; position < itemsRead; ++position) {
+        if (position + prefetchDistance < itemsRead)
+            cached.prefetch(std::min(static_cast<std::size_t>(next[position + prefetchDistance]), itemsRead));
+        if (!cached.takeHit(position)) {
+            ++count.misses;
+            if (count.filled < capacity)
+                ++count.filled;
+            else if (capacity <= 0)
+                continue; // nothing is ever admitted
+            else if (count.neverAgain > 0)
+                --count.neverAgain; // which of them goes does not change any later hit
+            else
+                cached.remove(cached.largest());
+        }
+        const auto use = static_cast<std::size_t>(next[position]);
+        if (use == none)
+            ++count.neverAgain;
+        else
+            cached.insert(use);
+    }
+}
+
+// Sets up the tree for positions 0 .. size-1 and plays the requests on it.
+template <unsigned Levels>
+bool playWith(std::size_t size, std::size_t itemsRead, Count& count)
+{
+    std::size_t offsets[mostLevels] = {};
+    std::size_t total = 0;
+    for (unsigned level = 0; level < Levels; ++level) {
+        size = (size + wordBits - 1) / wordBits;
+        offsets[level] = total;
+        total += size;
+    }
+    std::vector<std::uint64_t> words(total, 0);
+    PositionSet<Levels> cached(words, offsets);
+    playRequests(cached, itemsRead, count);
+    return itemsRead < static_cast<std::size_t>(requestCount) && cached.contains(itemsRead);
+}
+
+// The height of the tree over `size` positions: its top level is one word.
+unsigned levelsFor(std::size_t size)
+{
+    unsigned levels = 1;
+    for (std::size_t words = (size + wordBits - 1) / wordBits; words > 1; words = (words + wordBits - 1) / wordBits)
+        ++levels;
+    return levels;
+}
+
 } // namespace
 
 void countMisses()
 {
-    const auto itemsRead = static_cast<std::int32_t>(nextUse.size());
-    std::int64_t missCount = 0;
-    std::int64_t filled = 0;
-    std::int64_t neverAgain = 0;
+    const std::size_t itemsRead = nextUse.size();
+    Count count;
     // Next uses lie in 1 .. itemsRead, or are requestCount ("none").
-    PositionSet cached(static_cast<std::size_t>(itemsRead) + 1);
-
-    for (std::int32_t position = 0; position < itemsRead; ++position) {
-        if (position + prefetchDistance < itemsRead)
-            cached.prefetch(static_cast<std::uint32_t>(
-                std::min(nextUse[static_cast<std::size_t>(position) + prefetchDistance], itemsRead)));
-        if (!cached.remove(static_cast<std::uint32_t>(position))) {
-            ++missCount;
-            if (filled < capacity)
-                ++filled;
-            else if (capacity <= 0)
-                continue; // nothing is ever admitted
-            else if (neverAgain > 0)
-                --neverAgain; // which of them goes does not change any later hit
-            else
-                cached.remove(cached.largest());
-        }
-        const std::int32_t next = nextUse[static_cast<std::size_t>(position)];
-        if (next == requestCount)
-            ++neverAgain;
-        else
-            cached.insert(static_cast<std::uint32_t>(next));
+    const std::size_t size = itemsRead + 1;
+    bool itemZeroCached = false;
+    switch (levelsFor(size)) {
+    case 1: itemZeroCached = playWith<1>(size, itemsRead, count); break;
+    case 2: itemZeroCached = playWith<2>(size, itemsRead, count); break;
+    case 3: itemZeroCached = playWith<3>(size, itemsRead, count); break;
+    case 4: itemZeroCached = playWith<4>(size, itemsRead, count); break;
+    case 5: itemZeroCached = playWith<5>(size, itemsRead, count); break;
+    default: itemZeroCached = playWith<mostLevels>(size, itemsRead, count); break;
     }
 
     // The rest are all requests for item 0: the first of them misses unless
     // item 0 is cached, and from then on item 0 stays cached and every one
     // hits. Without slots each of them misses.
-    if (itemsRead < requestCount) {
+    const auto claimed = static_cast<std::int64_t>(requestCount);
+    if (static_cast<std::int64_t>(itemsRead) < claimed) {
         if (capacity <= 0)
-            missCount += requestCount - itemsRead;
-        else if (!cached.contains(static_cast<std::uint32_t>(itemsRead)))
-            ++missCount;
+            count.misses += claimed - static_cast<std::int64_t>(itemsRead);
+        else if (!itemZeroCached)
+            ++count.misses;
     }
-    misses = static_cast<std::int32_t>(missCount);
+    misses = static_cast<std::int32_t>(count.misses);
 }
 
 } // namespace planner
