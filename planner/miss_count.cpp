@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "large_table.h"
 #include "planner.h"
 
 namespace planner {
@@ -35,33 +36,35 @@ template <unsigned Levels>
 struct PositionSet {
     std::uint64_t* levels[Levels] = {};
 
-    explicit PositionSet(std::vector<std::uint64_t>& words, const std::size_t (&offsets)[mostLevels])
+    explicit PositionSet(ZeroedTable<std::uint64_t>& words, const std::size_t (&offsets)[mostLevels])
     {
         for (unsigned level = 0; level < Levels; ++level)
-            levels[level] = words.data() + offsets[level];
+            levels[level] = words.entries + offsets[level];
     }
 
     void prefetch(std::size_t position) const { __builtin_prefetch(&levels[0][position >> wordShift]); }
 
     bool contains(std::size_t position) const { return (levels[0][position >> wordShift] & bitOf(position)) != 0; }
 
-    // Takes out the position being played, if it is there; false if not.
-    bool takeHit(std::size_t position)
-    {
-        std::uint64_t& word = levels[0][position >> wordShift];
-        const bool hit = (word & bitOf(position)) != 0;
-        word &= ~bitOf(position);
-        return hit;
-    }
-
-    // The updates touch every level without testing: the levels above are
-    // few and in cache, and a branch on whether a word was empty would be
-    // mispredicted at random.
+    // A word that is not empty has every summary bit above it set already.
+    // Otherwise the update touches every level without testing: the levels
+    // above are few and in cache.
     void insert(std::size_t position)
     {
-        for (unsigned level = 0; level < Levels; ++level) {
-            levels[level][position >> wordShift] |= bitOf(position);
+        std::uint64_t& word = levels[0][position >> wordShift];
+        const bool summarised = word != 0;
+        word |= bitOf(position);
+        if (!summarised)
+            summarise(position);
+    }
+
+    // Sets the summary bits above the word of `position`, as the first
+    // insertion into an empty word does.
+    void summarise(std::size_t position)
+    {
+        for (unsigned level = 1; level < Levels; ++level) {
             position >>= wordShift;
+            levels[level][position >> wordShift] |= bitOf(position);
         }
     }
 
@@ -94,30 +97,51 @@ struct Count {
     std::int64_t neverAgain = 0;
 };
 
+// The requests are played a word of positions at a time, with that word
+// held in a register: hits and next uses close ahead, which are most of the
+// work when items come back soon, then never wait on the word in memory.
+// It goes back to memory only for the walk to the largest position.
 template <unsigned Levels>
 void playRequests(PositionSet<Levels>& cached, std::size_t itemsRead, Count& count)
 {
     const auto none = static_cast<std::size_t>(requestCount);
     const std::int32_t* const next = nextUse.data();
-    for (std::size_t position = 0; position < itemsRead; ++position) {
-        if (position + prefetchDistance < itemsRead)
-            cached.prefetch(std::min(static_cast<std::size_t>(next[position + prefetchDistance]), itemsRead));
-        if (!cached.takeHit(position)) {
-            ++count.misses;
-            if (count.filled < capacity)
-                ++count.filled;
-            else if (capacity <= 0)
-                continue; // nothing is ever admitted
-            else if (count.neverAgain > 0)
-                --count.neverAgain; // which of them goes does not change any later hit
-            else
-                cached.remove(cached.largest());
+    std::uint64_t* const words = cached.levels[0];
+    for (std::size_t base = 0; base < itemsRead; base += wordBits) {
+        const std::size_t word = base >> wordShift;
+        const std::size_t end = std::min(base + wordBits, itemsRead);
+        std::uint64_t current = words[word];
+        for (std::size_t position = base; position < end; ++position) {
+            if (position + prefetchDistance < itemsRead)
+                cached.prefetch(std::min(static_cast<std::size_t>(next[position + prefetchDistance]), itemsRead));
+            const bool hit = (current & bitOf(position)) != 0;
+            current &= ~bitOf(position);
+            if (!hit) {
+                ++count.misses;
+                if (count.filled < capacity) {
+                    ++count.filled;
+                } else if (capacity <= 0) {
+                    continue; // nothing is ever admitted
+                } else if (count.neverAgain > 0) {
+                    --count.neverAgain; // which of them goes does not change any later hit
+                } else {
+                    words[word] = current;
+                    cached.remove(cached.largest());
+                    current = words[word];
+                }
+            }
+            const auto use = static_cast<std::size_t>(next[position]);
+            if (use == none) {
+                ++count.neverAgain;
+            } else if ((use >> wordShift) != word) {
+                cached.insert(use);
+            } else {
+                if (current == 0)
+                    cached.summarise(use);
+                current |= bitOf(use);
+            }
         }
-        const auto use = static_cast<std::size_t>(next[position]);
-        if (use == none)
-            ++count.neverAgain;
-        else
-            cached.insert(use);
+        words[word] = current;
     }
 }
 
@@ -132,7 +156,7 @@ bool playWith(std::size_t size, std::size_t itemsRead, Count& count)
         offsets[level] = total;
         total += size;
     }
-    std::vector<std::uint64_t> words(total, 0);
+    ZeroedTable<std::uint64_t> words(total);
     PositionSet<Levels> cached(words, offsets);
     playRequests(cached, itemsRead, count);
     return itemsRead < static_cast<std::size_t>(requestCount) && cached.contains(itemsRead);

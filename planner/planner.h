@@ -5,7 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+
+#include "large_table.h"
 
 namespace planner {
 
@@ -21,10 +22,11 @@ extern std::int32_t requestCount;
 extern std::int32_t capacity;
 // The items read, in request order. Its size is the count of items the file
 // really holds (never more than requestCount). buildNextUse consumes it.
-extern std::vector<std::int32_t> requests;
+using RequestTable = LargeTable<std::int32_t>;
+extern RequestTable requests;
 // nextUse[p]: the next position after p that requests the same item, or
 // requestCount when there is none; one entry for each item read.
-extern std::vector<std::int32_t> nextUse;
+extern RequestTable nextUse;
 // The result: how many requests found their item outside the cache.
 extern std::int32_t misses;
 // 0 when the result file was written in full, otherwise the host's error

@@ -5,6 +5,9 @@
 #include <bit>
 #include <cstring>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "planner.h"
 #include "systemfiles.h"
@@ -174,7 +177,8 @@ bool readNumber(RequestStream& in, std::int32_t& into)
     at += static_cast<int>(negative || *at == '+');
     const std::uint64_t first = loadWord(at);
     const unsigned firstDigits = leadingDigits(first);
-    std::uint64_t magnitude = digitsValue(first, firstDigits);
+    // A lone digit is common enough (and cheap enough) to be taken apart.
+    std::uint64_t magnitude = firstDigits == 1 ? (first & 0x0F) : digitsValue(first, firstDigits);
     unsigned digits = firstDigits;
     if (firstDigits == wordBytes) {
         const std::uint64_t second = loadWord(at + wordBytes);
@@ -190,6 +194,119 @@ bool readNumber(RequestStream& in, std::int32_t& into)
     into = signedValue(magnitude, negative);
     return true;
 }
+
+#if defined(__SSE2__)
+// Sixty-four bytes at a time. Each byte is a digit, white space, a sign or
+// something else, and the numbers are the runs of digits and signs: their
+// first and last bytes are found for the whole window at once, and each
+// number is then read from where it starts, so that no number waits for the
+// one before it.
+constexpr std::ptrdiff_t windowBytes = 64;
+// The window, and the two words that the last number in it may load.
+constexpr std::ptrdiff_t bulkBytes = windowBytes + 2 * wordBytes;
+
+struct ByteClasses {
+    std::uint64_t digits = 0;
+    std::uint64_t whiteSpace = 0;
+    std::uint64_t signs = 0;
+};
+
+ByteClasses classify(const unsigned char* at)
+{
+    // A byte b is in [low, low + span) when b - low, unsigned, is at most
+    // span - 1: when the unsigned minimum leaves it as it is.
+    const auto within = [](__m128i bytes, char low, char last) {
+        const __m128i offset = _mm_sub_epi8(bytes, _mm_set1_epi8(low));
+        return _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(static_cast<char>(last - low))), offset);
+    };
+    const auto maskOf = [](__m128i flags) {
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(flags)));
+    };
+    ByteClasses classes;
+    for (int part = 0; part < 4; ++part) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
+        const unsigned shift = 16 * static_cast<unsigned>(part);
+        classes.digits |= maskOf(within(bytes, '0', '9')) << shift;
+        classes.whiteSpace |= maskOf(_mm_or_si128(within(bytes, '\t', '\r'), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '))))
+                              << shift;
+        classes.signs |=
+            maskOf(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('-')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('+'))))
+            << shift;
+    }
+    return classes;
+}
+
+// Reads numbers into `into`, at most `wanted`, while the bytes read hold a
+// whole window ahead and the window holds nothing but well-formed numbers
+// and white space; returns how many. Whatever it leaves (the end of the
+// bytes read, a number of more than fifteen digits, a byte that is none of
+// these, a sign that is not in front of a digit) is left to readNumber,
+// which takes the same bytes the same way one at a time.
+std::size_t readNumbersInBulk(RequestStream& in, std::int32_t* into, std::size_t wanted)
+{
+    std::size_t count = 0;
+    while (count < wanted && !in.failed && in.end - in.next >= bulkBytes) {
+        const unsigned char* const at = in.next;
+        const ByteClasses classes = classify(at);
+        if (classes.whiteSpace == 0)
+            break;
+        // Numbers that end in front of the window's last white space lie
+        // whole in it; `at` itself is never inside a number.
+        const std::uint64_t region = ~std::uint64_t{0} >> std::countl_zero(classes.whiteSpace);
+        const std::uint64_t numbers = (classes.digits | classes.signs) & region;
+        const std::uint64_t starts = numbers & ~(numbers << 1);
+        const std::uint64_t misplacedSigns = (classes.signs & ~starts) | ((classes.signs << 1) & ~classes.digits);
+        if (((~(numbers | classes.whiteSpace) | misplacedSigns) & region) != 0)
+            break;
+        std::uint64_t first = starts;
+        const unsigned char* consumed = at + (63 - std::countl_zero(classes.whiteSpace));
+        // A window of lone digits, as in a file of small items, is the
+        // simplest of all: each digit is a number.
+        if ((numbers & (numbers << 1)) == 0 && (classes.signs & region) == 0 && wanted - count >= windowBytes) {
+            for (; first != 0; first &= first - 1)
+                into[count++] = at[std::countr_zero(first)] & 0x0F;
+            in.next = consumed + 1;
+            continue;
+        }
+        std::uint64_t last = numbers & ~(numbers >> 1);
+        for (; first != 0 && count < wanted; first &= first - 1, last &= last - 1) {
+            const auto start = static_cast<unsigned>(std::countr_zero(first));
+            const auto end = static_cast<unsigned>(std::countr_zero(last)) + 1;
+            // A number starts with a digit or a sign, and only a sign is
+            // below '0'.
+            const unsigned char lead = at[start];
+            const bool negative = lead == '-';
+            const unsigned digitsStart = start + static_cast<unsigned>(lead < '0');
+            const unsigned digits = end - digitsStart;
+            std::uint64_t magnitude = 0;
+            if (digits == 1) {
+                magnitude = at[digitsStart] & 0x0F;
+            } else if (digits <= wordBytes) {
+                magnitude = digitsValue(loadWord(at + digitsStart), digits);
+            } else if (digits < 2 * wordBytes) {
+                magnitude = digitsValue(loadWord(at + digitsStart), wordBytes) * powersOfTen[digits - wordBytes] +
+                            digitsValue(loadWord(at + digitsStart + wordBytes), digits - wordBytes);
+            } else {
+                consumed = at + start - 1; // this one is read a byte at a time
+                break;
+            }
+            if (!inRange(magnitude, negative)) {
+                in.next = at + end;
+                in.failed = true;
+                return count;
+            }
+            into[count++] = signedValue(magnitude, negative);
+            consumed = at + end - 1;
+        }
+        in.next = consumed + 1;
+        if (first != 0 && count < wanted)
+            break;
+    }
+    return count;
+}
+#else
+std::size_t readNumbersInBulk(RequestStream&, std::int32_t*, std::size_t) { return 0; }
+#endif
 
 // Makes room at once for as many items as the file can hold (each takes a
 // digit and a separator), so that the table is never copied while it grows.
@@ -224,10 +341,19 @@ void readRequests()
     requests.clear();
     reserveForItems(in);
     // Once a read fails every later one fails without consuming anything, so
-    // the remaining rounds are skipped: those positions stay item 0.
-    std::int32_t item = 0;
-    for (std::int32_t position = 0; position < requestCount && readNumber(in, item); ++position)
-        requests.push_back(item);
+    // the remaining rounds are skipped: those positions stay item 0. The
+    // items are gathered a batch at a time in a table of the loop's own,
+    // which keeps the table's end out of the loop.
+    constexpr std::size_t batchSize = 4096;
+    std::int32_t batch[batchSize];
+    for (auto left = static_cast<std::uint32_t>(std::max(requestCount, 0)); left > 0 && !in.failed;) {
+        const std::size_t wanted = std::min<std::size_t>(left, batchSize);
+        std::size_t got = readNumbersInBulk(in, batch, wanted);
+        if (got == 0 && readNumber(in, batch[0]))
+            got = 1;
+        requests.insert(requests.end(), batch, batch + got);
+        left -= static_cast<std::uint32_t>(got);
+    }
 
     if (opened)
         (void)systemfiles::calls.close(in.handle); // nothing was written: closing cannot lose anything

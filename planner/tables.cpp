@@ -6,8 +6,8 @@ namespace planner {
 
 std::int32_t requestCount = 0;
 std::int32_t capacity = 0;
-std::vector<std::int32_t> requests;
-std::vector<std::int32_t> nextUse;
+RequestTable requests;
+RequestTable nextUse;
 std::int32_t misses = 0;
 int resultWriteError = 0;
 

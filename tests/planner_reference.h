@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace reference {
@@ -18,6 +19,55 @@ struct PlannerTables {
     std::vector<std::int32_t> slots;
     std::int32_t misses = 0;
 };
+
+// The request file's reading rules, written out byte by byte over the
+// file's bytes: N, K and the items, as many as the file holds before the
+// first failure (the rest are 0 in `requests`).
+inline PlannerTables readRequestFile(const std::string& bytes)
+{
+    PlannerTables t;
+    std::size_t at = std::min(bytes.find('\x1a'), bytes.size());
+    const std::string text = bytes.substr(0, at);
+    at = 0;
+    bool failed = false;
+    const auto readOne = [&](std::int32_t& into) {
+        if (failed)
+            return false;
+        while (at < text.size() && (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r')))
+            ++at;
+        if (at == text.size()) {
+            failed = true;
+            return false;
+        }
+        const bool negative = text[at] == '-';
+        if (negative || text[at] == '+')
+            ++at;
+        std::int64_t value = 0;
+        bool digit = false;
+        bool tooLarge = false;
+        for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+            digit = true;
+            value = value * 10 + (text[at] - '0');
+            tooLarge = tooLarge || value > (std::int64_t{1} << 31);
+            value = std::min<std::int64_t>(value, std::int64_t{1} << 32);
+        }
+        if (!digit || tooLarge || value > (negative ? std::int64_t{1} << 31 : (std::int64_t{1} << 31) - 1)) {
+            failed = true;
+            return false;
+        }
+        into = static_cast<std::int32_t>(negative ? -value : value);
+        return true;
+    };
+    readOne(t.requestCount);
+    readOne(t.capacity);
+    for (std::int32_t p = 0; p < t.requestCount; ++p) {
+        std::int32_t item = 0;
+        if (!readOne(item))
+            break;
+        t.requests.push_back(item);
+    }
+    return t;
+}
 
 inline bool keyLess(const PlannerTables& t, std::int32_t p, std::int32_t q)
 {

@@ -11,6 +11,8 @@ namespace {
 
 using Items = std::vector<std::int32_t>;
 
+Items itemsOf(const planner::RequestTable& table) { return Items(table.begin(), table.end()); }
+
 // Loads the planner tables as the reader would leave them: `read` holds the
 // items found in the file, `claimed` is the count the file states.
 void load(std::int32_t claimed, std::int32_t slots, const Items& read)
@@ -18,7 +20,7 @@ void load(std::int32_t claimed, std::int32_t slots, const Items& read)
     planner::resetTables();
     planner::requestCount = claimed;
     planner::capacity = slots;
-    planner::requests = read;
+    planner::requests.assign(read.begin(), read.end());
 }
 
 reference::PlannerTables referenceFor(std::int32_t claimed, std::int32_t slots, const Items& read)
@@ -50,7 +52,7 @@ TEST(NextUse, LinksEachRequestToTheNextOfItsItem)
     for (const NextUseCase& c : cases) {
         load(static_cast<std::int32_t>(c.requests.size()), 1, c.requests);
         planner::buildNextUse();
-        EXPECT_EQ(planner::nextUse, c.nextUse) << c.name;
+        EXPECT_EQ(itemsOf(planner::nextUse), c.nextUse) << c.name;
     }
 }
 
@@ -59,7 +61,7 @@ TEST(NextUse, MissingTailIsItemZeroStartingAfterTheLastItemRead)
     // The file claims 6 requests but holds three: positions 3..5 are item 0.
     load(6, 1, {0, 4, 0});
     planner::buildNextUse();
-    EXPECT_EQ(planner::nextUse, (Items{2, 6, 3}));
+    EXPECT_EQ(itemsOf(planner::nextUse), (Items{2, 6, 3}));
 }
 
 struct MissCase {
@@ -127,7 +129,7 @@ TEST(MissCount, MatchesTheLinearScanOnRandomSequences)
 
         Items expectedNextUse(expected.nextUse.begin(),
                               expected.nextUse.begin() + static_cast<std::ptrdiff_t>(read.size()));
-        ASSERT_EQ(planner::nextUse, expectedNextUse) << "round " << round;
+        ASSERT_EQ(itemsOf(planner::nextUse), expectedNextUse) << "round " << round;
         ASSERT_EQ(planner::misses, expected.misses)
             << "round " << round << ", length " << length << ", capacity " << slots;
     }
@@ -165,7 +167,7 @@ TEST(ReadRequests, ReadsTheSameWhereverABlockEnds)
         planner::readRequests();
         EXPECT_EQ(planner::requestCount, 3) << shift;
         EXPECT_EQ(planner::capacity, 2) << shift;
-        EXPECT_EQ(planner::requests, (Items{-1234, 56, 789})) << shift;
+        EXPECT_EQ(itemsOf(planner::requests), (Items{-1234, 56, 789})) << shift;
     }
 }
 
@@ -185,8 +187,58 @@ TEST(ReadRequests, ADigitRunOfAnyLengthEndsAtTheFirstOtherByte)
             testing_support::writeBytes("rudeziv.in", "2 1 " + digits + byte + " 8");
             planner::resetTables();
             planner::readRequests();
-            ASSERT_EQ(planner::requests, (Items{7})) << length << " digits, then byte " << stop;
+            ASSERT_EQ(itemsOf(planner::requests), (Items{7})) << length << " digits, then byte " << stop;
         }
+    }
+}
+
+// Random request files of every kind of number, white space and fault, in
+// files large enough for many windows of the bulk reader, held to the
+// reading rules written out byte by byte.
+TEST(ReadRequests, ReadsRandomFilesAsTheRulesSay)
+{
+    testing_support::ScratchFolder folder;
+    std::mt19937 random(11);
+    const std::vector<std::string> separators = {" ", "\n", "\r\n", "\t", "\v", "\f", "  ", " \r\n\t "};
+    const std::vector<std::string> oddities = {"-",
+                                               "+",
+                                               "--1",
+                                               "+-2",
+                                               "0x10",
+                                               "1,2",
+                                               "5-3",
+                                               "x",
+                                               "\x1a",
+                                               "\0",
+                                               "\xff",
+                                               "-0",
+                                               "+0",
+                                               "2147483648",
+                                               "-2147483649",
+                                               "00000000000000000000007",
+                                               "99999999999999999999"};
+    for (int round = 0; round < 600; ++round) {
+        const std::size_t count = random() % (round % 10 == 0 ? 20000 : 300);
+        std::string text = std::to_string(count);
+        text.append(" ").append(std::to_string(random() % 50)).append("\n");
+        const unsigned width = 1 + random() % 11;
+        for (std::size_t i = 0; i < count + 2; ++i) {
+            std::string number;
+            if (random() % 3 == 0)
+                number.push_back(random() % 2 == 0 ? '-' : '+');
+            for (unsigned digits = 1 + random() % width; digits > 0; --digits)
+                number.push_back(static_cast<char>('0' + random() % 10));
+            if (random() % 4000 == 0)
+                number = oddities[random() % oddities.size()];
+            text.append(number).append(separators[random() % (round % 3 == 0 ? 2 : separators.size())]);
+        }
+        testing_support::writeBytes("rudeziv.in", text);
+        planner::resetTables();
+        planner::readRequests();
+        const reference::PlannerTables expected = reference::readRequestFile(text);
+        ASSERT_EQ(planner::requestCount, expected.requestCount) << "round " << round;
+        ASSERT_EQ(planner::capacity, expected.capacity) << "round " << round;
+        ASSERT_EQ(itemsOf(planner::requests), expected.requests) << "round " << round;
     }
 }
 
@@ -198,7 +250,7 @@ TEST(ReadRequests, EndMarkInALaterBlockEndsTheFile)
     testing_support::writeBytes("rudeziv.in", text + "2\x1a 3 4");
     planner::resetTables();
     planner::readRequests();
-    EXPECT_EQ(planner::requests, (Items{1, 2}));
+    EXPECT_EQ(itemsOf(planner::requests), (Items{1, 2}));
 }
 
 } // namespace

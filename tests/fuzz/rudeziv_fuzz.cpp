@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     planner::readRequests();
     if (planner::requests.size() > static_cast<std::size_t>(std::max(planner::requestCount, 0)))
         fuzz_support::mismatch("more items read than the count");
-    const std::vector<std::int32_t> itemsRead = planner::requests;
+    const std::vector<std::int32_t> itemsRead(planner::requests.begin(), planner::requests.end());
     planner::buildNextUse();
     planner::countMisses();
 

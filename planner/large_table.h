@@ -1,0 +1,72 @@
+// Room for the planner's large tables, taken straight from the system: it
+// comes zeroed, only the pages that are touched are ever given memory, and
+// on Linux it is asked for in huge pages, through which a table much larger
+// than the processor's caches is reached far faster. Small tables come from
+// the ordinary heap.
+#pragma once
+
+#include <cstddef>
+#include <new>
+#include <vector>
+
+namespace planner {
+
+// Zeroed room for `bytes`; throws std::bad_alloc when the system refuses.
+void* takeLargeRoom(std::size_t bytes);
+void giveBackLargeRoom(void* room, std::size_t bytes);
+
+template <typename T>
+struct LargeTableAllocator {
+    using value_type = T;
+
+    LargeTableAllocator() = default;
+    template <typename U>
+    explicit LargeTableAllocator(const LargeTableAllocator<U>&)
+    {
+    }
+
+    T* allocate(std::size_t count)
+    {
+        if (count > static_cast<std::size_t>(-1) / sizeof(T))
+            throw std::bad_alloc();
+        return static_cast<T*>(takeLargeRoom(count * sizeof(T)));
+    }
+    void deallocate(T* room, std::size_t count) { giveBackLargeRoom(room, count * sizeof(T)); }
+
+    friend bool operator==(const LargeTableAllocator&, const LargeTableAllocator&) { return true; }
+};
+
+template <typename T>
+using LargeTable = std::vector<T, LargeTableAllocator<T>>;
+
+// A table of `count` zeroes that are never written to set it up: only the
+// entries that are used take memory.
+template <typename T>
+struct ZeroedTable {
+    T* entries = nullptr;
+    std::size_t count = 0;
+
+    explicit ZeroedTable(std::size_t size) : entries(static_cast<T*>(takeLargeRoom(size * sizeof(T)))), count(size) {}
+    ZeroedTable(const ZeroedTable&) = delete;
+    ZeroedTable& operator=(const ZeroedTable&) = delete;
+    ZeroedTable(ZeroedTable&& other) noexcept : entries(other.entries), count(other.count)
+    {
+        other.entries = nullptr;
+        other.count = 0;
+    }
+    ZeroedTable& operator=(ZeroedTable&& other) noexcept
+    {
+        std::swap(entries, other.entries);
+        std::swap(count, other.count);
+        return *this;
+    }
+    ~ZeroedTable()
+    {
+        if (entries != nullptr)
+            giveBackLargeRoom(entries, count * sizeof(T));
+    }
+    T& operator[](std::size_t index) { return entries[index]; }
+    const T& operator[](std::size_t index) const { return entries[index]; }
+};
+
+} // namespace planner
