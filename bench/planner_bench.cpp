@@ -33,7 +33,7 @@ void plannerCount(benchmark::State& state)
         planner::resetTables();
         planner::requestCount = requestLimit;
         planner::capacity = slotLimit;
-        planner::requests.assign(items.begin(), items.end());
+        planner::requests.assign(items);
         planner::buildNextUse();
         planner::countMisses();
         benchmark::DoNotOptimize(planner::misses);

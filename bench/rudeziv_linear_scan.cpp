@@ -11,7 +11,7 @@ int main()
     reference::PlannerTables tables;
     tables.requestCount = planner::requestCount;
     tables.capacity = planner::capacity;
-    tables.requests.assign(planner::requests.begin(), planner::requests.end());
+    tables.requests = planner::requests.values();
     tables.requests.resize(static_cast<std::size_t>(tables.requestCount > 0 ? tables.requestCount : 0), 0);
     reference::buildNextUse(tables);
     reference::countMisses(tables);

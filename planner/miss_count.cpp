@@ -46,9 +46,9 @@ struct PositionSet {
 
     bool contains(std::size_t position) const { return (levels[0][position >> wordShift] & bitOf(position)) != 0; }
 
-    // A word that is not empty has every summary bit above it set already.
-    // Otherwise the update touches every level without testing: the levels
-    // above are few and in cache.
+    // A word that is not empty has every summary bit above it set already,
+    // so an update goes up only as far as the first word it changes the
+    // emptiness of.
     void insert(std::size_t position)
     {
         std::uint64_t& word = levels[0][position >> wordShift];
@@ -64,90 +64,163 @@ struct PositionSet {
     {
         for (unsigned level = 1; level < Levels; ++level) {
             position >>= wordShift;
-            levels[level][position >> wordShift] |= bitOf(position);
+            std::uint64_t& word = levels[level][position >> wordShift];
+            const bool summarised = word != 0;
+            word |= bitOf(position);
+            if (summarised)
+                return;
         }
     }
 
     void remove(std::size_t position)
     {
-        std::uint64_t emptied = ~std::uint64_t{0}; // all ones while the word below became empty
-        for (unsigned level = 0; level < Levels; ++level) {
+        for (unsigned level = 0; level < Levels; ++level, position >>= wordShift) {
             std::uint64_t& word = levels[level][position >> wordShift];
-            word &= ~(bitOf(position) & emptied);
-            emptied = std::uint64_t{0} - static_cast<std::uint64_t>(word == 0);
-            position >>= wordShift;
+            word &= ~bitOf(position);
+            if (word != 0)
+                return;
         }
     }
 
-    // The largest position in the set, which must not be empty.
-    std::size_t largest() const
+    // The largest position in the set below `position`, which the set must
+    // hold. It is mostly in the same word, or one word further down.
+    std::size_t largestBelow(std::size_t position) const
     {
-        std::size_t index = 0;
-        for (unsigned level = Levels; level-- > 0;) {
-            const std::uint64_t word = levels[level][index];
-            index = index * wordBits + (wordBits - 1 - static_cast<unsigned>(std::countl_zero(word)));
+        std::size_t index = position;
+        unsigned level = 0;
+        for (;; ++level, index >>= wordShift) {
+            const std::uint64_t below = levels[level][index >> wordShift] & (bitOf(index) - 1);
+            if (below != 0) {
+                index = (index & ~std::size_t{wordBits - 1}) | highestBit(below);
+                break;
+            }
         }
+        while (level-- > 0)
+            index = index * wordBits + highestBit(levels[level][index]);
         return index;
+    }
+
+    static std::size_t highestBit(std::uint64_t word)
+    {
+        return wordBits - 1 - static_cast<unsigned>(std::countl_zero(word));
     }
 };
 
-struct Count {
+// Plays the requests through the cache. The requests are played a word of
+// positions at a time, with that word held in a register: hits and next
+// uses close ahead, which are most of the work when items come back soon,
+// then never wait on the word in memory.
+//
+// The largest position in the set is kept as it changes: an insertion can
+// only raise it, a hit takes out the smallest position (so the largest only
+// when it is the last), and after an eviction the new largest is the next
+// one down, which lies close by.
+template <unsigned Levels, typename Entry>
+struct Player {
+    PositionSet<Levels>& cached;
+    const Entry* distance;
+    const std::int32_t* distant; // the next distant use is *--distant
+    std::size_t itemsRead;
+    std::size_t none;
+    std::int64_t slots;
+    std::size_t largest = 0;
     std::int64_t misses = 0;
     std::int64_t filled = 0;
     std::int64_t neverAgain = 0;
-};
 
-// The requests are played a word of positions at a time, with that word
-// held in a register: hits and next uses close ahead, which are most of the
-// work when items come back soon, then never wait on the word in memory.
-// It goes back to memory only for the walk to the largest position.
-template <unsigned Levels>
-void playRequests(PositionSet<Levels>& cached, std::size_t itemsRead, Count& count)
-{
-    const auto none = static_cast<std::size_t>(requestCount);
-    const std::int32_t* const next = nextUse.data();
-    std::uint64_t* const words = cached.levels[0];
-    for (std::size_t base = 0; base < itemsRead; base += wordBits) {
+    void playAll()
+    {
+        for (std::size_t base = 0; base < itemsRead; base += wordBits) {
+            if (filled < slots)
+                playWord<true>(base);
+            else
+                playWord<false>(base);
+        }
+    }
+
+    // While Filling, a miss may still take a free slot.
+    template <bool Filling>
+    void playWord(std::size_t base)
+    {
+        // The state is worked on in locals: the counts are 64-bit integers
+        // like the words, and stores to words could otherwise change them.
+        std::uint64_t* const words = cached.levels[0];
+        const Entry* const distance = this->distance;
+        const std::int32_t* distant = this->distant;
+        const std::size_t itemsRead = this->itemsRead;
+        const std::size_t none = this->none;
+        const std::int64_t slots = this->slots;
+        std::size_t largest = this->largest;
+        std::int64_t misses = this->misses;
+        std::int64_t filled = this->filled;
+        std::int64_t neverAgain = this->neverAgain;
         const std::size_t word = base >> wordShift;
         const std::size_t end = std::min(base + wordBits, itemsRead);
         std::uint64_t current = words[word];
-        for (std::size_t position = base; position < end; ++position) {
-            if (position + prefetchDistance < itemsRead)
-                cached.prefetch(std::min(static_cast<std::size_t>(next[position + prefetchDistance]), itemsRead));
-            const bool hit = (current & bitOf(position)) != 0;
-            current &= ~bitOf(position);
-            if (!hit) {
-                ++count.misses;
-                if (count.filled < capacity) {
-                    ++count.filled;
-                } else if (capacity <= 0) {
-                    continue; // nothing is ever admitted
-                } else if (count.neverAgain > 0) {
-                    --count.neverAgain; // which of them goes does not change any later hit
+        std::uint64_t bit = 1; // the bit of `position` in its word
+        for (std::size_t position = base; position < end; ++position, bit <<= 1) {
+            // Only a next use in another word may be out of cache.
+            const std::size_t ahead = position + prefetchDistance;
+            if (ahead<itemsRead&& static_cast<std::size_t>(distance[ahead])> wordBits)
+                cached.prefetch(std::min(ahead + static_cast<std::size_t>(distance[ahead]), itemsRead));
+            const std::size_t step = static_cast<std::size_t>(distance[position]);
+            const std::size_t use = position + step;
+            // The usual case, a hit whose item comes back within the items
+            // read: the word was not empty, so the summary bits above it
+            // are set whatever becomes of it.
+            if (step != 0 && (current & bit) != 0 && use < itemsRead) {
+                current ^= bit;
+                largest = std::max(largest, use);
+                if ((use >> wordShift) == word)
+                    current |= bitOf(use);
+                else
+                    cached.insert(use);
+                continue;
+            }
+            const std::size_t next = step != 0 ? use : static_cast<std::size_t>(*--distant);
+            const std::uint64_t hit = current & bit;
+            current ^= hit;
+            if (hit == 0) {
+                ++misses;
+                if (Filling && filled < slots) {
+                    ++filled;
+                } else if (neverAgain > 0) {
+                    --neverAgain; // which of them goes does not change any later hit
                 } else {
                     words[word] = current;
-                    cached.remove(cached.largest());
+                    cached.remove(largest);
+                    // The set held `slots` positions, all of them cached
+                    // items with a next use.
+                    largest = slots > 1 ? cached.largestBelow(largest) : 0;
                     current = words[word];
                 }
             }
-            const auto use = static_cast<std::size_t>(next[position]);
-            if (use == none) {
-                ++count.neverAgain;
-            } else if ((use >> wordShift) != word) {
-                cached.insert(use);
+            if (next == none) {
+                ++neverAgain;
+                continue;
+            }
+            largest = std::max(largest, next);
+            if ((next >> wordShift) != word) {
+                cached.insert(next);
             } else {
                 if (current == 0)
-                    cached.summarise(use);
-                current |= bitOf(use);
+                    cached.summarise(next);
+                current |= bitOf(next);
             }
         }
         words[word] = current;
+        this->distant = distant;
+        this->largest = largest;
+        this->misses = misses;
+        this->filled = filled;
+        this->neverAgain = neverAgain;
     }
-}
+};
 
-// Sets up the tree for positions 0 .. size-1 and plays the requests on it.
+// Sets up the tree for positions 0 .. size-1 and plays the requests on it;
+// true if item 0 is cached at the end.
 template <unsigned Levels>
-bool playWith(std::size_t size, std::size_t itemsRead, Count& count)
+bool playWith(std::size_t size, std::int64_t& missCount)
 {
     std::size_t offsets[mostLevels] = {};
     std::size_t total = 0;
@@ -158,8 +231,19 @@ bool playWith(std::size_t size, std::size_t itemsRead, Count& count)
     }
     ZeroedTable<std::uint64_t> words(total);
     PositionSet<Levels> cached(words, offsets);
-    playRequests(cached, itemsRead, count);
-    return itemsRead < static_cast<std::size_t>(requestCount) && cached.contains(itemsRead);
+    const std::size_t itemsRead = nextUse.size();
+    nextUse.visit([&](const auto& distances) {
+        Player<Levels, typename std::remove_reference_t<decltype(distances)>::value_type> player{
+            cached,
+            distances.data(),
+            distantNextUses.data() + distantNextUses.size(),
+            itemsRead,
+            static_cast<std::size_t>(requestCount),
+            capacity};
+        player.playAll();
+        missCount = player.misses;
+    });
+    return static_cast<std::int64_t>(itemsRead) < requestCount && cached.contains(itemsRead);
 }
 
 // The height of the tree over `size` positions: its top level is one word.
@@ -175,31 +259,31 @@ unsigned levelsFor(std::size_t size)
 
 void countMisses()
 {
-    const std::size_t itemsRead = nextUse.size();
-    Count count;
+    // Without slots every request misses, those the file claims but does
+    // not hold included.
+    if (capacity <= 0) {
+        misses = std::max(requestCount, 0);
+        return;
+    }
     // Next uses lie in 1 .. itemsRead, or are requestCount ("none").
+    const std::size_t itemsRead = nextUse.size();
     const std::size_t size = itemsRead + 1;
+    std::int64_t missCount = 0;
     bool itemZeroCached = false;
     switch (levelsFor(size)) {
-    case 1: itemZeroCached = playWith<1>(size, itemsRead, count); break;
-    case 2: itemZeroCached = playWith<2>(size, itemsRead, count); break;
-    case 3: itemZeroCached = playWith<3>(size, itemsRead, count); break;
-    case 4: itemZeroCached = playWith<4>(size, itemsRead, count); break;
-    case 5: itemZeroCached = playWith<5>(size, itemsRead, count); break;
-    default: itemZeroCached = playWith<mostLevels>(size, itemsRead, count); break;
+    case 1: itemZeroCached = playWith<1>(size, missCount); break;
+    case 2: itemZeroCached = playWith<2>(size, missCount); break;
+    case 3: itemZeroCached = playWith<3>(size, missCount); break;
+    case 4: itemZeroCached = playWith<4>(size, missCount); break;
+    case 5: itemZeroCached = playWith<5>(size, missCount); break;
+    default: itemZeroCached = playWith<mostLevels>(size, missCount); break;
     }
-
     // The rest are all requests for item 0: the first of them misses unless
     // item 0 is cached, and from then on item 0 stays cached and every one
-    // hits. Without slots each of them misses.
-    const auto claimed = static_cast<std::int64_t>(requestCount);
-    if (static_cast<std::int64_t>(itemsRead) < claimed) {
-        if (capacity <= 0)
-            count.misses += claimed - static_cast<std::int64_t>(itemsRead);
-        else if (!itemZeroCached)
-            ++count.misses;
-    }
-    misses = static_cast<std::int32_t>(count.misses);
+    // hits.
+    if (static_cast<std::int64_t>(itemsRead) < requestCount && !itemZeroCached)
+        ++missCount;
+    misses = static_cast<std::int32_t>(missCount);
 }
 
 } // namespace planner

@@ -3,8 +3,13 @@
 // position gives the same table as ordering the positions by item and
 // linking neighbours, in linear expected time.
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <limits>
 #include <random>
 #include <utility>
+#include <vector>
 
 #include "large_table.h"
 #include "planner.h"
@@ -12,7 +17,6 @@
 namespace planner {
 namespace {
 
-constexpr unsigned mostInitialTableBits = 16;
 // How many requests ahead the table entry is fetched into the cache: a large
 // table is mostly out of cache, and the pass would otherwise wait on memory
 // at every request.
@@ -77,15 +81,60 @@ struct LatestPositionTable {
     }
 };
 
-// Room for about twice the items read, up to a size whose pages are taken
-// only as they fill: most of the growing is skipped.
-unsigned initialTableBits(std::size_t itemsRead)
+// About how many different items there are, from one pass with a small
+// sketch (HyperLogLog over 4096 registers, within a few per cent): the
+// table of latest positions is then made that size at once, for growing it
+// step by step would take more time and memory than the pass.
+double estimateDistinctItems(const LargeTable<std::int32_t>& items)
 {
+    constexpr unsigned registerBits = 12;
+    constexpr std::size_t registerCount = std::size_t{1} << registerBits;
+    std::array<std::uint8_t, registerCount> registers{};
+    for (const std::int32_t item : items) {
+        const std::uint64_t hash = static_cast<std::uint64_t>(static_cast<std::uint32_t>(item)) * 0x9E3779B97F4A7C15;
+        const auto rank = static_cast<std::uint8_t>(
+            std::countl_zero(hash << registerBits | std::uint64_t{1} << (registerBits - 1)) + 1);
+        std::uint8_t& slot = registers[hash >> (64 - registerBits)];
+        slot = std::max(slot, rank);
+    }
+    double sum = 0;
+    std::size_t empty = 0;
+    for (const std::uint8_t rank : registers) {
+        sum += std::ldexp(1.0, -rank);
+        empty += rank == 0 ? 1 : 0;
+    }
+    const auto m = static_cast<double>(registerCount);
+    const double estimate = 0.7213 / (1 + 1.079 / m) * m * m / sum;
+    // Few items: counting the registers still empty is the better guess.
+    return estimate <= 2.5 * m && empty > 0 ? m * std::log(m / static_cast<double>(empty)) : estimate;
+}
+
+// Room for twice the items: the table is kept at most half full. An
+// estimate a little low only means one more step of growth.
+unsigned initialTableBits(const LargeTable<std::int32_t>& items)
+{
+    const double wanted = 2 * estimateDistinctItems(items) + 16;
     unsigned bits = 4;
-    while (bits < mostInitialTableBits && (std::size_t{1} << bits) < 2 * itemsRead)
+    while (bits < 8 * sizeof(std::size_t) - 1 && static_cast<double>(std::size_t{1} << bits) < wanted)
         ++bits;
     return bits;
 }
+
+// For items of one or two bytes the latest positions are a plain table
+// indexed by the item, which starts out holding "none" everywhere.
+template <typename Entry>
+struct LatestPositionByItem {
+    static constexpr std::size_t itemValues = std::size_t{1} << (8 * sizeof(Entry));
+    std::vector<std::int32_t> positions = std::vector<std::int32_t>(itemValues, requestCount);
+
+    void prefetch(Entry) const {}
+
+    std::int32_t exchange(std::int32_t item, std::size_t position, std::int32_t /*none*/)
+    {
+        return std::exchange(positions[static_cast<std::size_t>(item) & (itemValues - 1)],
+                             static_cast<std::int32_t>(position));
+    }
+};
 
 std::uint64_t drawMultiplier()
 {
@@ -95,27 +144,52 @@ std::uint64_t drawMultiplier()
     return (high << 32 | low) | 1;
 }
 
-} // namespace
-
-void buildNextUse()
+template <typename Entry>
+auto latestPositionsFor(const LargeTable<Entry>& items)
 {
-    const std::size_t itemsRead = requests.size();
-    LatestPositionTable latest;
-    latest.multiplier = drawMultiplier();
-    latest.resize(initialTableBits(itemsRead));
+    if constexpr (sizeof(Entry) < sizeof(std::int32_t)) {
+        return LatestPositionByItem<Entry>();
+    } else {
+        LatestPositionTable latest;
+        latest.multiplier = drawMultiplier();
+        latest.resize(initialTableBits(items));
+        return latest;
+    }
+}
+
+// Going backwards, each item is replaced by the distance to its next use;
+// the items still ahead of the pass are untouched, and the table of latest
+// positions holds the ones it has to match.
+template <typename Entry>
+void linkNextUses(LargeTable<Entry>& entries)
+{
+    constexpr std::int64_t longestDistance = std::numeric_limits<Entry>::max();
+    const std::size_t itemsRead = entries.size();
+    auto latest = latestPositionsFor(entries);
     // The requests that the file did not hold are all for item 0, starting
     // at position itemsRead: that is the next use of item 0's last read one.
     if (itemsRead < static_cast<std::size_t>(std::max(requestCount, 0)))
         latest.exchange(0, itemsRead, requestCount);
-    // Going backwards, each item is replaced by its next use; the items still
-    // ahead of the pass are untouched, and the table holds the ones it has
-    // to match.
     for (std::size_t position = itemsRead; position-- > 0;) {
         if (position >= prefetchDistance)
-            latest.prefetch(requests[position - prefetchDistance]);
-        std::int32_t& entry = requests[position];
-        entry = latest.exchange(entry, position, requestCount);
+            latest.prefetch(entries[position - prefetchDistance]);
+        const std::int32_t next = latest.exchange(entries[position], position, requestCount);
+        const std::int64_t distance = std::int64_t{next} - static_cast<std::int64_t>(position);
+        if (distance <= longestDistance) {
+            entries[position] = static_cast<Entry>(distance);
+        } else {
+            entries[position] = 0;
+            distantNextUses.push_back(next);
+        }
     }
+}
+
+} // namespace
+
+void buildNextUse()
+{
+    distantNextUses.clear();
+    requests.visit([](auto& entries) { linkNextUses(entries); });
     nextUse = std::move(requests);
     requests.clear();
 }

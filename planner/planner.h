@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "large_table.h"
 
@@ -20,13 +21,50 @@ constexpr std::size_t readBlockSize = std::size_t{1} << 20;
 extern std::int32_t requestCount;
 // K, the number of cache slots; zero or negative admits nothing.
 extern std::int32_t capacity;
+// A table of one entry per item read. Each entry takes as few bytes as all
+// the values in the table allow: one, two or four. A file of small items
+// thus takes a quarter of the memory, which for a long file is most of the
+// time it takes.
+struct RequestTable {
+    unsigned width = 1;
+    LargeTable<std::int8_t> oneByte;
+    LargeTable<std::int16_t> twoBytes;
+    LargeTable<std::int32_t> fourBytes;
+
+    std::size_t size() const;
+    bool empty() const { return size() == 0; }
+    void clear();
+    void reserve(std::size_t count);
+    // Appends values, first widening every entry if one of them needs it.
+    void append(const std::int32_t* values, std::size_t count);
+    void assign(const std::vector<std::int32_t>& values);
+    std::vector<std::int32_t> values() const;
+
+    // Calls `use` with the table of the entries' width.
+    template <typename Use>
+    decltype(auto) visit(Use&& use)
+    {
+        if (width == 1)
+            return use(oneByte);
+        if (width == 2)
+            return use(twoBytes);
+        return use(fourBytes);
+    }
+};
+
 // The items read, in request order. Its size is the count of items the file
 // really holds (never more than requestCount). buildNextUse consumes it.
-using RequestTable = LargeTable<std::int32_t>;
 extern RequestTable requests;
-// nextUse[p]: the next position after p that requests the same item, or
-// requestCount when there is none; one entry for each item read.
+// For each item read, how far ahead the next request for the same item
+// lies: the next use of position p is p plus its entry, where "none" is
+// requestCount. An entry of 0 stands for a distance too long for the
+// entries' width, which is found in distantNextUses instead.
 extern RequestTable nextUse;
+// The next uses too far ahead for their entries, as positions, the last
+// position's first: the count takes them from the back.
+extern LargeTable<std::int32_t> distantNextUses;
+// The next use of every item read, as positions (for tests).
+std::vector<std::int32_t> nextUsePositions();
 // The result: how many requests found their item outside the cache.
 extern std::int32_t misses;
 // 0 when the result file was written in full, otherwise the host's error

@@ -36,13 +36,17 @@ constexpr std::uint64_t powersOfTen[wordBytes + 1] = {1, 10, 100, 1000, 10000, 1
 // A number whose sign, up to fifteen digits and the byte that ends it all
 // lie in the bytes read is taken in one step.
 constexpr std::ptrdiff_t wholeNumberBytes = 1 + 2 * wordBytes;
+// The sixteen bytes that end a number are loaded at once, so the block keeps
+// room for them in front of it too.
+constexpr std::size_t wholeDigitsBytes = 16;
 
 // The file is read in large blocks straight into this buffer. The bytes
 // read always end with endOfTextMark as a sentinel: it is neither white
 // space, sign nor digit, so every scanning loop stops on it without testing
 // the end, and only then asks whether it stopped at the end. A real 0x1A
 // never stays in a block, because the block is cut in front of it.
-unsigned char block[readBlockSize + blockSlack] = {endOfTextMark};
+unsigned char blockStorage[wholeDigitsBytes + readBlockSize + blockSlack] = {};
+unsigned char* const block = blockStorage + wholeDigitsBytes;
 
 // Eight bytes, the first of them lowest.
 std::uint64_t loadWord(const unsigned char* bytes)
@@ -236,6 +240,34 @@ ByteClasses classify(const unsigned char* at)
     return classes;
 }
 
+// The value of the `count` (up to 16) digits that end at `end`. The sixteen
+// bytes in front of `end` are taken as digits, those before the number made
+// zero, and combined pairwise as the text above describes for a word:
+// digits into pairs, pairs into fours, fours into eights, in 16-bit lanes.
+std::uint64_t valueOfDigitsEndingAt(const unsigned char* end, unsigned count)
+{
+    static constexpr auto lastBytes = [] {
+        std::array<std::array<unsigned char, wholeDigitsBytes>, wholeDigitsBytes + 1> masks{};
+        for (std::size_t kept = 0; kept <= wholeDigitsBytes; ++kept)
+            for (std::size_t byte = wholeDigitsBytes - kept; byte < wholeDigitsBytes; ++byte)
+                masks[kept][byte] = 0xFF;
+        return masks;
+    }();
+    const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - wholeDigitsBytes));
+    const __m128i digits = _mm_and_si128(_mm_sub_epi8(text, _mm_set1_epi8('0')),
+                                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(lastBytes[count].data())));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i tens = _mm_set_epi16(1, 10, 1, 10, 1, 10, 1, 10);
+    const __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(digits, zero), tens),
+                                          _mm_madd_epi16(_mm_unpackhi_epi8(digits, zero), tens));
+    const __m128i fours = _mm_madd_epi16(pairs, _mm_set_epi16(1, 100, 1, 100, 1, 100, 1, 100));
+    const __m128i eights =
+        _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set_epi16(1, 10000, 1, 10000, 1, 10000, 1, 10000));
+    const auto high = static_cast<std::uint32_t>(_mm_cvtsi128_si32(eights));
+    const auto low = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(eights, 4)));
+    return std::uint64_t{high} * powersOfTen[wordBytes] + low;
+}
+
 // Reads numbers into `into`, at most `wanted`, while the bytes read hold a
 // whole window ahead and the window holds nothing but well-formed numbers
 // and white space; returns how many. Whatever it leaves (the end of the
@@ -281,11 +313,8 @@ std::size_t readNumbersInBulk(RequestStream& in, std::int32_t* into, std::size_t
             std::uint64_t magnitude = 0;
             if (digits == 1) {
                 magnitude = at[digitsStart] & 0x0F;
-            } else if (digits <= wordBytes) {
-                magnitude = digitsValue(loadWord(at + digitsStart), digits);
-            } else if (digits < 2 * wordBytes) {
-                magnitude = digitsValue(loadWord(at + digitsStart), wordBytes) * powersOfTen[digits - wordBytes] +
-                            digitsValue(loadWord(at + digitsStart + wordBytes), digits - wordBytes);
+            } else if (digits <= wholeDigitsBytes) {
+                magnitude = valueOfDigitsEndingAt(at + end, digits);
             } else {
                 consumed = at + start - 1; // this one is read a byte at a time
                 break;
@@ -319,7 +348,7 @@ void reserveForItems(const RequestStream& in)
     if (in.failed || requestCount <= 0 || !systemfiles::calls.sizeOf(in.handle, fileSize))
         return;
     const std::uint64_t mostItems = std::min<std::uint64_t>(static_cast<std::uint64_t>(requestCount), fileSize / 2 + 1);
-    if (mostItems > requests.max_size())
+    if (mostItems > requests.oneByte.max_size())
         return;
     try {
         requests.reserve(static_cast<std::size_t>(mostItems));
@@ -351,7 +380,7 @@ void readRequests()
         std::size_t got = readNumbersInBulk(in, batch, wanted);
         if (got == 0 && readNumber(in, batch[0]))
             got = 1;
-        requests.insert(requests.end(), batch, batch + got);
+        requests.append(batch, got);
         left -= static_cast<std::uint32_t>(got);
     }
 

@@ -1,5 +1,8 @@
 // The planner's program-wide tables: they start empty and zero, as at the
 // start of a run.
+#include <algorithm>
+#include <limits>
+
 #include "planner.h"
 
 namespace planner {
@@ -8,8 +11,101 @@ std::int32_t requestCount = 0;
 std::int32_t capacity = 0;
 RequestTable requests;
 RequestTable nextUse;
+LargeTable<std::int32_t> distantNextUses;
 std::int32_t misses = 0;
 int resultWriteError = 0;
+
+namespace {
+
+// The fewest bytes that hold every value of values[0 .. count-1].
+unsigned widthFor(const std::int32_t* values, std::size_t count)
+{
+    std::int32_t least = 0;
+    std::int32_t most = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        least = std::min(least, values[i]);
+        most = std::max(most, values[i]);
+    }
+    const auto fits = [&](auto limits) { return least >= limits.min() && most <= limits.max(); };
+    if (fits(std::numeric_limits<std::int8_t>()))
+        return 1;
+    return fits(std::numeric_limits<std::int16_t>()) ? 2 : 4;
+}
+
+template <typename Wide, typename Narrow>
+void copyWidened(LargeTable<Wide>& into, LargeTable<Narrow>& from)
+{
+    into.reserve(std::max(from.capacity(), from.size()));
+    into.assign(from.begin(), from.end());
+    from = LargeTable<Narrow>();
+}
+
+// Moves every entry to `newWidth` bytes.
+void widen(RequestTable& table, unsigned newWidth)
+{
+    if (newWidth <= table.width)
+        return;
+    if (table.width == 1 && newWidth == 2)
+        copyWidened(table.twoBytes, table.oneByte);
+    else if (table.width == 1)
+        copyWidened(table.fourBytes, table.oneByte);
+    else
+        copyWidened(table.fourBytes, table.twoBytes);
+    table.width = newWidth;
+}
+
+} // namespace
+
+std::size_t RequestTable::size() const
+{
+    return width == 1 ? oneByte.size() : width == 2 ? twoBytes.size() : fourBytes.size();
+}
+
+void RequestTable::clear() { *this = RequestTable(); }
+
+void RequestTable::reserve(std::size_t count)
+{
+    visit([&](auto& entries) { entries.reserve(count); });
+}
+
+void RequestTable::append(const std::int32_t* values, std::size_t count)
+{
+    if (width < sizeof(std::int32_t))
+        widen(*this, widthFor(values, count));
+    visit([&](auto& entries) {
+        // Each entry is made from its value (which fits), not first zeroed.
+        entries.insert(entries.end(), values, values + count);
+    });
+}
+
+void RequestTable::assign(const std::vector<std::int32_t>& values)
+{
+    clear();
+    append(values.data(), values.size());
+}
+
+std::vector<std::int32_t> RequestTable::values() const
+{
+    std::vector<std::int32_t> all(size());
+    const auto copy = [&](const auto& entries) { std::copy(entries.begin(), entries.end(), all.begin()); };
+    if (width == 1)
+        copy(oneByte);
+    else if (width == 2)
+        copy(twoBytes);
+    else
+        copy(fourBytes);
+    return all;
+}
+
+std::vector<std::int32_t> nextUsePositions()
+{
+    const std::vector<std::int32_t> distances = nextUse.values();
+    std::vector<std::int32_t> positions(distances.size());
+    std::size_t distant = distantNextUses.size();
+    for (std::size_t p = 0; p < distances.size(); ++p)
+        positions[p] = distances[p] != 0 ? static_cast<std::int32_t>(p) + distances[p] : distantNextUses[--distant];
+    return positions;
+}
 
 void resetTables()
 {
@@ -17,6 +113,7 @@ void resetTables()
     capacity = 0;
     requests.clear();
     nextUse.clear();
+    distantNextUses = LargeTable<std::int32_t>();
     misses = 0;
     resultWriteError = 0;
 }

@@ -11,7 +11,7 @@ namespace {
 
 using Items = std::vector<std::int32_t>;
 
-Items itemsOf(const planner::RequestTable& table) { return Items(table.begin(), table.end()); }
+Items itemsOf(const planner::RequestTable& table) { return table.values(); }
 
 // Loads the planner tables as the reader would leave them: `read` holds the
 // items found in the file, `claimed` is the count the file states.
@@ -20,7 +20,7 @@ void load(std::int32_t claimed, std::int32_t slots, const Items& read)
     planner::resetTables();
     planner::requestCount = claimed;
     planner::capacity = slots;
-    planner::requests.assign(read.begin(), read.end());
+    planner::requests.assign(read);
 }
 
 reference::PlannerTables referenceFor(std::int32_t claimed, std::int32_t slots, const Items& read)
@@ -52,7 +52,7 @@ TEST(NextUse, LinksEachRequestToTheNextOfItsItem)
     for (const NextUseCase& c : cases) {
         load(static_cast<std::int32_t>(c.requests.size()), 1, c.requests);
         planner::buildNextUse();
-        EXPECT_EQ(itemsOf(planner::nextUse), c.nextUse) << c.name;
+        EXPECT_EQ(planner::nextUsePositions(), c.nextUse) << c.name;
     }
 }
 
@@ -61,7 +61,7 @@ TEST(NextUse, MissingTailIsItemZeroStartingAfterTheLastItemRead)
     // The file claims 6 requests but holds three: positions 3..5 are item 0.
     load(6, 1, {0, 4, 0});
     planner::buildNextUse();
-    EXPECT_EQ(itemsOf(planner::nextUse), (Items{2, 6, 3}));
+    EXPECT_EQ(planner::nextUsePositions(), (Items{2, 6, 3}));
 }
 
 struct MissCase {
@@ -129,7 +129,7 @@ TEST(MissCount, MatchesTheLinearScanOnRandomSequences)
 
         Items expectedNextUse(expected.nextUse.begin(),
                               expected.nextUse.begin() + static_cast<std::ptrdiff_t>(read.size()));
-        ASSERT_EQ(itemsOf(planner::nextUse), expectedNextUse) << "round " << round;
+        ASSERT_EQ(planner::nextUsePositions(), expectedNextUse) << "round " << round;
         ASSERT_EQ(planner::misses, expected.misses)
             << "round " << round << ", length " << length << ", capacity " << slots;
     }
@@ -221,7 +221,7 @@ TEST(ReadRequests, ReadsRandomFilesAsTheRulesSay)
         const std::size_t count = random() % (round % 10 == 0 ? 20000 : 300);
         std::string text = std::to_string(count);
         text.append(" ").append(std::to_string(random() % 50)).append("\n");
-        const unsigned width = 1 + random() % 11;
+        const unsigned width = 1 + random() % 17;
         for (std::size_t i = 0; i < count + 2; ++i) {
             std::string number;
             if (random() % 3 == 0)

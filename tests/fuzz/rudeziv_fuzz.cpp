@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     planner::readRequests();
     if (planner::requests.size() > static_cast<std::size_t>(std::max(planner::requestCount, 0)))
         fuzz_support::mismatch("more items read than the count");
-    const std::vector<std::int32_t> itemsRead(planner::requests.begin(), planner::requests.end());
+    const std::vector<std::int32_t> itemsRead = planner::requests.values();
     planner::buildNextUse();
     planner::countMisses();
 
@@ -36,8 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reference::countMisses(tables);
     if (tables.misses != planner::misses)
         fuzz_support::mismatch("miss count differs from the linear scan");
-    for (std::size_t p = 0; p < planner::nextUse.size(); ++p)
-        if (planner::nextUse[p] != tables.nextUse[p])
+    const std::vector<std::int32_t> nextUse = planner::nextUsePositions();
+    for (std::size_t p = 0; p < nextUse.size(); ++p)
+        if (nextUse[p] != tables.nextUse[p])
             fuzz_support::mismatch("next-use table differs");
     return 0;
 }
