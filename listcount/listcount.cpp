@@ -103,7 +103,7 @@ void sortByPrefix(DigitCounts& counts)
 // Calls `sort` on each run of two or more keys in [first, end) that share
 // the part `sharedOf` gives.
 template <typename Shared, typename Sort>
-void forEachRun(SortKey* first, SortKey* end, Shared sharedOf, Sort sort)
+void forEachRun(SortKey* first, const SortKey* end, Shared sharedOf, Sort sort)
 {
     for (SortKey *run = first, *next = first; run < end; run = next) {
         while (++next < end && sharedOf(*next) == sharedOf(*run)) {

@@ -47,10 +47,10 @@ bool rowFilled[modulus];
 
 // How much a group of each pattern moves openCount: +1 for every ">",
 // -1 for every other character.
-constexpr std::array<std::int8_t, groupPatterns> groupMoves = [] {
-    std::array<std::int8_t, groupPatterns> moves{};
+constexpr std::array<std::int32_t, groupPatterns> groupMoves = [] {
+    std::array<std::int32_t, groupPatterns> moves{};
     for (std::size_t pattern = 0; pattern < groupPatterns; ++pattern)
-        moves[pattern] = static_cast<std::int8_t>(groupLength - 2 * std::popcount(pattern));
+        moves[pattern] = static_cast<std::int32_t>(groupLength) - 2 * std::popcount(pattern);
     return moves;
 }();
 
@@ -67,7 +67,7 @@ void fillRow(std::int32_t remainder)
         const std::size_t before = pattern ^ (std::size_t{1} << last);
         // openCount at that character: `last` characters taken, of which
         // popcount(before) were not ">".
-        const std::int64_t factor = reduced(std::int64_t{remainder} + last - 2 * std::popcount(before));
+        const std::int64_t factor = reduced(std::int64_t{remainder} + last - std::int64_t{2} * std::popcount(before));
         row[pattern] = static_cast<std::uint16_t>(row[before] * factor % modulus);
     }
     rowFilled[remainder] = true;

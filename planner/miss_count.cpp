@@ -6,6 +6,7 @@
 // update are a few word operations on a bitset over positions.
 #include <algorithm>
 #include <bit>
+#include <type_traits>
 
 #include "large_table.h"
 #include "planner.h"
@@ -163,7 +164,8 @@ struct Player {
             const std::size_t ahead = position + prefetchDistance;
             if (ahead<itemsRead&& static_cast<std::size_t>(distance[ahead])> wordBits)
                 cached.prefetch(std::min(ahead + static_cast<std::size_t>(distance[ahead]), itemsRead));
-            const std::size_t step = static_cast<std::size_t>(distance[position]);
+            // Distances are never negative, whatever the width.
+            const std::size_t step = static_cast<std::make_unsigned_t<Entry>>(distance[position]);
             const std::size_t use = position + step;
             // The usual case, a hit whose item comes back within the items
             // read: the word was not empty, so the summary bits above it

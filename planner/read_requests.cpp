@@ -227,9 +227,9 @@ ByteClasses classify(const unsigned char* at)
         return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(flags)));
     };
     ByteClasses classes;
-    for (int part = 0; part < 4; ++part) {
+    for (std::size_t part = 0; part < 4; ++part) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
-        const unsigned shift = 16 * static_cast<unsigned>(part);
+        const auto shift = static_cast<unsigned>(16 * part);
         classes.digits |= maskOf(within(bytes, '0', '9')) << shift;
         classes.whiteSpace |= maskOf(_mm_or_si128(within(bytes, '\t', '\r'), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '))))
                               << shift;

@@ -1,7 +1,11 @@
 // Runs one whole-program case: a program started with no arguments in a
 // fresh folder that holds the case's files, then compared byte for byte.
 //
-//   case_runner [--launcher COMMAND]... PROGRAM CASE-FOLDER
+//   case_runner [--launcher COMMAND]... [--fuse FAULTY-FS] [--fault FAULT]...
+//               PROGRAM CASE-FOLDER
+//
+// --fault adds a fault of faulty_fs's own form (such as short-reads) to
+// every case, so that a suite can run whole on the misbehaving file system.
 //
 // A case folder holds:
 //   case.txt  one directive a line ("#" starts a comment):
@@ -15,6 +19,15 @@
 //               nofile N               open-file limit N for the program
 //               readonly-folder        the work folder mounted read-only in a
 //                                      private mount namespace (needs root)
+//               fsize N                file-size limit of N bytes
+//               launched skip REASON   skipped when run through a launcher
+//               broken stdout|stderr   that stream a pipe whose reader is gone
+//               fault KIND ARGS...     the work folder seen through the
+//                                      misbehaving file system (needs root and
+//                                      --fuse): "fault read NAME OFFSET ERR",
+//                                      "fault write NAME ERR", "fault space
+//                                      NAME BYTES", "fault close NAME ERR",
+//                                      "fault short-reads" (see faulty_fs.cpp)
 //   given/    files placed in the work folder before the run (may be absent)
 //   result/   files expected in the work folder after the run; a given file
 //             that is not here must be unchanged, and no other file may appear
@@ -45,6 +58,8 @@
 #include <string>
 #include <vector>
 
+#include "faulty_mount.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -64,6 +79,11 @@ struct Case {
     bool asNobody = false;
     std::optional<rlim_t> openFileLimit;
     bool readOnlyFolder = false;
+    std::optional<rlim_t> fileSizeLimit;
+    bool brokenStdout = false;
+    bool brokenStderr = false;
+    std::vector<std::string> faults; // in faulty_fs's form
+    std::string notLaunchedBecause;
 };
 
 struct Outcome {
@@ -103,6 +123,37 @@ std::string visible(const std::string& bytes)
 {
     std::cerr << "case_runner: " << why << '\n';
     std::exit(failed);
+}
+
+// A fault directive's words in faulty_fs's form: "read NAME OFFSET ERR"
+// becomes "read-fault=NAME:OFFSET:ERR".
+std::string faultOf(std::istringstream& words, const std::string& line)
+{
+    std::string kind;
+    words >> kind;
+    std::vector<std::string> arguments;
+    for (std::string word; words >> word;)
+        arguments.push_back(word);
+    const struct {
+        const char* kind;
+        std::size_t arguments;
+        const char* form;
+    } kinds[] = {{"read", 3, "read-fault"},
+                 {"write", 2, "write-fault"},
+                 {"space", 2, "space"},
+                 {"close", 2, "close-fault"},
+                 {"short-reads", 0, "short-reads"}};
+    for (const auto& known : kinds) {
+        if (kind != known.kind)
+            continue;
+        if (arguments.size() != known.arguments)
+            break;
+        std::string fault = known.form;
+        for (std::size_t i = 0; i < arguments.size(); ++i)
+            fault += (i == 0 ? "=" : ":") + arguments[i];
+        return fault;
+    }
+    giveUp("unknown fault: " + line);
 }
 
 Case readCase(const fs::path& folder)
@@ -149,6 +200,24 @@ Case readCase(const fs::path& folder)
             result.openFileLimit = limit;
         } else if (directive == "readonly-folder") {
             result.readOnlyFolder = true;
+        } else if (directive == "fsize") {
+            rlim_t limit = 0;
+            words >> limit;
+            result.fileSizeLimit = limit;
+        } else if (directive == "broken") {
+            std::string stream;
+            words >> stream;
+            if (stream != "stdout" && stream != "stderr")
+                giveUp("only stdout or stderr can be broken: " + line);
+            (stream == "stdout" ? result.brokenStdout : result.brokenStderr) = true;
+        } else if (directive == "fault") {
+            result.faults.push_back(faultOf(words, line));
+        } else if (directive == "launched") {
+            std::string skip;
+            words >> skip;
+            if (skip != "skip")
+                giveUp("only 'launched skip REASON' is known: " + line);
+            std::getline(words >> std::ws, result.notLaunchedBecause);
         } else {
             giveUp("unknown directive: " + line);
         }
@@ -202,6 +271,11 @@ void reportFromChild(int pipe, const std::string& message)
         if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
             reportFromChild(reportPipe, std::string("error: setrlimit: ") + strerror(errno));
     }
+    if (testCase.fileSizeLimit) {
+        const rlimit limit{*testCase.fileSizeLimit, *testCase.fileSizeLimit};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            reportFromChild(reportPipe, std::string("error: setrlimit: ") + strerror(errno));
+    }
     // Nothing of the runner's may count against the program's open files.
     close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
 
@@ -232,6 +306,11 @@ Outcome run(const Case& testCase, const fs::path& work, const std::vector<std::s
     int report[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0 || pipe2(report, O_CLOEXEC) != 0)
         giveUp("pipe failed");
+    // A broken stream's reader is gone before the program starts.
+    if (testCase.brokenStdout)
+        close(out[0]);
+    if (testCase.brokenStderr)
+        close(err[0]);
     const pid_t child = fork();
     if (child < 0)
         giveUp("fork failed");
@@ -243,8 +322,8 @@ Outcome run(const Case& testCase, const fs::path& work, const std::vector<std::s
 
     Outcome outcome;
     std::string staging;
-    bool outOpen = true;
-    bool errOpen = true;
+    bool outOpen = !testCase.brokenStdout;
+    bool errOpen = !testCase.brokenStderr;
     bool reportOpen = true;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(runTimeoutSeconds);
     while (outOpen || errOpen || reportOpen) {
@@ -347,6 +426,8 @@ bool checkFolder(const Case& testCase, const fs::path& caseFolder, const fs::pat
 // (Wine), or nothing if it can.
 std::string reasonItCannotRunLaunched(const Case& testCase)
 {
+    if (!testCase.notLaunchedBecause.empty())
+        return testCase.notLaunchedBecause;
     if (testCase.asNobody)
         return "Wine runs as the user who owns its prefix, and this case needs another user";
     if (testCase.openFileLimit)
@@ -364,23 +445,41 @@ std::string reasonItCannotRunLaunched(const Case& testCase)
 int main(int argc, char** argv)
 {
     std::vector<std::string> launcher;
+    fs::path faultyFs;
+    std::vector<std::string> faultsForAll;
     int next = 1;
-    while (next + 1 < argc && std::string(argv[next]) == "--launcher") {
-        launcher.emplace_back(argv[next + 1]);
-        next += 2;
+    for (; next + 1 < argc && std::string(argv[next]).rfind("--", 0) == 0; next += 2) {
+        const std::string option = argv[next];
+        if (option == "--launcher")
+            launcher.emplace_back(argv[next + 1]);
+        else if (option == "--fuse")
+            faultyFs = fs::absolute(argv[next + 1]);
+        else if (option == "--fault")
+            faultsForAll.emplace_back(argv[next + 1]);
+        else
+            giveUp("unknown option " + option);
     }
     if (argc - next != 2)
-        giveUp("usage: case_runner [--launcher COMMAND]... PROGRAM CASE-FOLDER");
+        giveUp("usage: case_runner [--launcher COMMAND]... [--fuse FAULTY-FS] [--fault FAULT]... PROGRAM CASE-FOLDER");
     const fs::path program = fs::absolute(argv[next]);
     const fs::path caseFolder = fs::absolute(argv[next + 1]);
-    const Case testCase = readCase(caseFolder);
+    Case testCase = readCase(caseFolder);
+    testCase.faults.insert(testCase.faults.end(), faultsForAll.begin(), faultsForAll.end());
     // A coverage build writes its profile when the program ends: without a
     // free file then, it fails, and as another user it cannot reach the
     // build tree.
     const char* profileFile = getenv("LLVM_PROFILE_FILE");
-    if (profileFile != nullptr && testCase.openFileLimit) {
+    if (profileFile != nullptr && (testCase.openFileLimit || testCase.fileSizeLimit)) {
         std::cout << "SKIPPED: a coverage build needs a free file at exit, which this case takes away\n";
         return skipped;
+    }
+    if (!testCase.faults.empty()) {
+        if (faultyFs.empty())
+            giveUp("the case needs the test file system: give --fuse");
+        if (geteuid() != 0) {
+            std::cout << "SKIPPED: the test file system is mounted as root\n";
+            return skipped;
+        }
     }
     if (const std::string reason = reasonItCannotRunLaunched(testCase); !launcher.empty() && !reason.empty()) {
         std::cout << "SKIPPED: " << reason << '\n';
@@ -420,9 +519,24 @@ int main(int argc, char** argv)
         }
     }
 
+    // On the test file system the program works in the mount, which shows
+    // the work folder; the folder itself is checked once it is unmounted.
+    std::optional<testing_support::FaultyMount> faultyMount;
+    fs::path runFolder = work;
+    if (!testCase.faults.empty()) {
+        runFolder = scratch / "mount";
+        faultyMount.emplace(faultyFs, work, runFolder, testCase.faults, (scratch / "faulty_fs.log").string());
+        if (!faultyMount->mounted()) {
+            const std::string why = faultyMount->error();
+            faultyMount.reset();
+            giveUp("cannot mount the test file system: " + why);
+        }
+    }
     std::vector<std::string> command = launcher;
     command.push_back(toRun.string());
-    const Outcome outcome = run(testCase, work, command);
+    const Outcome outcome = run(testCase, runFolder, command);
+    if (faultyMount)
+        faultyMount->unmount();
 
     bool good = true;
     if (outcome.status != testCase.status) {

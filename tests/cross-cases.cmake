@@ -10,6 +10,8 @@ find_program(WINESERVER wineserver PATHS ${wine_folder} /usr/lib/wine REQUIRED)
 
 set(case_runner ${CASE_RUNNER})
 set(case_launcher --launcher ${WINE64})
+get_filename_component(runner_folder ${CASE_RUNNER} DIRECTORY)
+set(case_fuse --fuse ${runner_folder}/faulty_fs)
 add_program_cases(rudeziv)
 add_program_cases(zaroru)
 add_program_cases(dadora)

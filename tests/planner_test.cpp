@@ -209,7 +209,7 @@ TEST(ReadRequests, ReadsRandomFilesAsTheRulesSay)
                                                "5-3",
                                                "x",
                                                "\x1a",
-                                               "\0",
+                                               std::string(1, '\0'),
                                                "\xff",
                                                "-0",
                                                "+0",

@@ -38,7 +38,9 @@ constexpr ErrorMapping errorMappings[] = {
 
 std::int16_t openExisting(const char* name, Handle* handle)
 {
-    const systemfiles::ErrorCode refusal = systemfiles::calls.openExisting(name, *handle);
+    Handle opened = 0;
+    const systemfiles::ErrorCode refusal = systemfiles::calls.openExisting(name, opened);
+    *handle = opened;
     // Missing either way for the system, but for DOS a file is not found
     // only where its folder is.
     if (refusal == ENOENT && !systemfiles::folderExists(name))
@@ -48,19 +50,25 @@ std::int16_t openExisting(const char* name, Handle* handle)
 
 std::int16_t createOrTruncate(const char* name, Handle* handle)
 {
-    const systemfiles::ErrorCode refusal = systemfiles::calls.createOrTruncate(name, *handle);
+    Handle created = 0;
+    const systemfiles::ErrorCode refusal = systemfiles::calls.createOrTruncate(name, created);
+    *handle = created;
     return refusal == 0 ? 0 : errorNumberFor(refusal, Direction::Writing);
 }
 
 std::int16_t readBlock(Handle handle, std::uint8_t* into, std::int32_t size, std::int32_t* got)
 {
-    const systemfiles::ErrorCode refusal = systemfiles::calls.readSome(handle, into, size, *got);
+    std::int32_t count = 0;
+    const systemfiles::ErrorCode refusal = systemfiles::calls.readSome(handle, into, size, count);
+    *got = count;
     return refusal == 0 ? 0 : errorNumberFor(refusal, Direction::Reading);
 }
 
 std::int16_t writeBlock(Handle handle, const std::uint8_t* from, std::int32_t size, std::int32_t* put)
 {
-    const systemfiles::ErrorCode refusal = systemfiles::calls.writeAll(handle, from, size, *put);
+    std::int32_t count = 0;
+    const systemfiles::ErrorCode refusal = systemfiles::calls.writeAll(handle, from, size, count);
+    *put = count;
     return refusal == 0 ? 0 : errorNumberFor(refusal, Direction::Writing);
 }
 

@@ -41,22 +41,34 @@ std::int16_t numberOrZero(systemfiles::ErrorCode code) { return code == 0 ? 0 : 
 
 std::int16_t openExisting(const char* name, Handle* handle)
 {
-    return numberOrZero(systemfiles::calls.openExisting(name, *handle));
+    Handle opened = 0;
+    const systemfiles::ErrorCode refusal = systemfiles::calls.openExisting(name, opened);
+    *handle = opened;
+    return numberOrZero(refusal);
 }
 
 std::int16_t createOrTruncate(const char* name, Handle* handle)
 {
-    return numberOrZero(systemfiles::calls.createOrTruncate(name, *handle));
+    Handle created = 0;
+    const systemfiles::ErrorCode refusal = systemfiles::calls.createOrTruncate(name, created);
+    *handle = created;
+    return numberOrZero(refusal);
 }
 
 std::int16_t readBlock(Handle handle, std::uint8_t* into, std::int32_t size, std::int32_t* got)
 {
-    return numberOrZero(systemfiles::calls.readSome(handle, into, size, *got));
+    std::int32_t count = 0;
+    const systemfiles::ErrorCode refusal = systemfiles::calls.readSome(handle, into, size, count);
+    *got = count;
+    return numberOrZero(refusal);
 }
 
 std::int16_t writeBlock(Handle handle, const std::uint8_t* from, std::int32_t size, std::int32_t* put)
 {
-    return numberOrZero(systemfiles::calls.writeAll(handle, from, size, *put));
+    std::int32_t count = 0;
+    const systemfiles::ErrorCode refusal = systemfiles::calls.writeAll(handle, from, size, count);
+    *put = count;
+    return numberOrZero(refusal);
 }
 
 std::int16_t closeHandle(Handle handle, Direction) { return numberOrZero(systemfiles::calls.close(handle)); }

@@ -1,6 +1,7 @@
-// The user interrupt: a program waiting on a FIFO as its input, in its open
-// or in a read, ends at once with status 255, prints nothing and writes no
-// output. Started with the interrupt ignored, it keeps ignoring it.
+// Programs whose input is a FIFO. The user interrupt: a program waiting on
+// one, in its open or in a read, ends at once with status 255, prints
+// nothing and writes no output; started with the interrupt ignored, it
+// keeps ignoring it. And a program never waits for bytes it does not need.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -184,6 +185,30 @@ TEST_F(Interrupt, IsIgnoredWhenTheProgramStartsWithItIgnored)
     const Ended ended = finish(dadora);
     EXPECT_EQ(ended.status, 0);
     EXPECT_EQ(testing_support::readBytes(folder.path() / "dadora.out"), "1\r\n");
+}
+
+// Whatever follows the N-th item is never read, so rudeziv does not wait for
+// the writer to close a FIFO that already holds all it needs.
+TEST_F(Interrupt, RudezivFinishesOnAFifoThatHoldsAllItsItems)
+{
+    makeFifo("rudeziv.in");
+    const Started rudeziv = start(RUDEZIV_PROGRAM, folder.path(), false);
+    writer = open((folder.path() / "rudeziv.in").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    writeAll(writer, "3 2\n1 2 1\n");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = waitpid(rudeziv.pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    close(writer);
+    writer = -1;
+    if (ended == 0)
+        waitpid(rudeziv.pid, &status, 0);
+    close(rudeziv.output);
+    ASSERT_EQ(ended, rudeziv.pid) << "rudeziv waited for the writer to close the FIFO";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(testing_support::readBytes(folder.path() / "rudeziv.out"), "2\r\n");
 }
 
 } // namespace

@@ -1,0 +1,292 @@
+// A file system for the tests that misbehaves on purpose: it shows the
+// files of a backing folder, and fails or cuts short the calls on them that
+// it is told to. Every file is opened for direct I/O, so what a program's
+// read or write returns is exactly what this file system answers.
+//
+//   faulty_fs BACKING MOUNTPOINT [FAULT]...
+//
+// FAULT is one of
+//   short-reads                 every read delivers 1 to 7 bytes (never 0
+//                               before the end)
+//   read-fault=NAME:OFFSET:ERR  reading NAME fails with ERR from byte OFFSET
+//                               on; a read that begins before it delivers
+//                               the bytes before it first
+//   write-fault=NAME:ERR        every write to NAME fails with ERR
+//   space=NAME:BYTES            NAME takes at most BYTES bytes in all; a
+//                               write beyond them takes what fits, and the
+//                               next fails with ENOSPC
+//   close-fault=NAME:ERR        closing NAME fails with ERR
+// ERR is EIO, ENXIO, ENOSPC, EACCES or EROFS. NAME is a file's name in the
+// backing folder. The file system runs in the foreground, single-threaded,
+// until it is unmounted.
+#define FUSE_USE_VERSION 31
+#include <dirent.h>
+#include <fcntl.h>
+#include <fuse.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Faults {
+    bool shortReads = false;
+    std::map<std::string, std::pair<off_t, int>> readFaults; // name: from offset, errno
+    std::map<std::string, int> writeFaults;
+    std::map<std::string, off_t> space;
+    std::map<std::string, int> closeFaults;
+};
+
+Faults faults;
+std::string backing;
+std::mt19937 randomBytes(7);
+
+const struct {
+    const char* name;
+    int number;
+} errnoNames[] = {{"EIO", EIO}, {"ENXIO", ENXIO}, {"ENOSPC", ENOSPC}, {"EACCES", EACCES}, {"EROFS", EROFS}};
+
+std::optional<int> errnoNamed(const std::string& name)
+{
+    for (const auto& known : errnoNames)
+        if (name == known.name)
+            return known.number;
+    return std::nullopt;
+}
+
+std::string real(const char* path) { return backing + path; }
+
+// The file's own name, for matching faults: the path without its folders.
+std::string nameOf(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    return slash != nullptr ? slash + 1 : path;
+}
+
+int failed() { return -errno; }
+
+int getattrOp(const char* path, struct stat* status, fuse_file_info*)
+{
+    return lstat(real(path).c_str(), status) == 0 ? 0 : failed();
+}
+
+int readlinkOp(const char* path, char* into, size_t size)
+{
+    const ssize_t length = readlink(real(path).c_str(), into, size - 1);
+    if (length < 0)
+        return failed();
+    into[length] = '\0';
+    return 0;
+}
+
+int readdirOp(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_info*, fuse_readdir_flags)
+{
+    DIR* folder = opendir(real(path).c_str());
+    if (folder == nullptr)
+        return failed();
+    while (const dirent* entry = readdir(folder))
+        fill(buffer, entry->d_name, nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
+    closedir(folder);
+    return 0;
+}
+
+int mkdirOp(const char* path, mode_t mode) { return mkdir(real(path).c_str(), mode) == 0 ? 0 : failed(); }
+int unlinkOp(const char* path) { return unlink(real(path).c_str()) == 0 ? 0 : failed(); }
+int rmdirOp(const char* path) { return rmdir(real(path).c_str()) == 0 ? 0 : failed(); }
+int symlinkOp(const char* target, const char* path) { return symlink(target, real(path).c_str()) == 0 ? 0 : failed(); }
+int renameOp(const char* from, const char* to, unsigned int)
+{
+    return rename(real(from).c_str(), real(to).c_str()) == 0 ? 0 : failed();
+}
+int chmodOp(const char* path, mode_t mode, fuse_file_info*)
+{
+    return chmod(real(path).c_str(), mode) == 0 ? 0 : failed();
+}
+int chownOp(const char* path, uid_t owner, gid_t group, fuse_file_info*)
+{
+    return lchown(real(path).c_str(), owner, group) == 0 ? 0 : failed();
+}
+int truncateOp(const char* path, off_t size, fuse_file_info* file)
+{
+    const int result =
+        file != nullptr ? ftruncate(static_cast<int>(file->fh), size) : truncate(real(path).c_str(), size);
+    return result == 0 ? 0 : failed();
+}
+int utimensOp(const char* path, const timespec times[2], fuse_file_info*)
+{
+    return utimensat(AT_FDCWD, real(path).c_str(), times, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : failed();
+}
+
+int opened(int descriptor, fuse_file_info* file)
+{
+    if (descriptor < 0)
+        return failed();
+    file->fh = static_cast<uint64_t>(descriptor);
+    file->direct_io = 1;
+    return 0;
+}
+
+int openOp(const char* path, fuse_file_info* file) { return opened(open(real(path).c_str(), file->flags), file); }
+
+int createOp(const char* path, mode_t mode, fuse_file_info* file)
+{
+    return opened(open(real(path).c_str(), file->flags, mode), file);
+}
+
+int readOp(const char* path, char* into, size_t size, off_t offset, fuse_file_info* file)
+{
+    if (faults.shortReads)
+        size = std::min<size_t>(size, 1 + randomBytes() % 7);
+    if (const auto fault = faults.readFaults.find(nameOf(path)); fault != faults.readFaults.end()) {
+        const auto [from, number] = fault->second;
+        if (offset >= from)
+            return -number;
+        size = std::min<size_t>(size, static_cast<size_t>(from - offset));
+    }
+    const ssize_t got = pread(static_cast<int>(file->fh), into, size, offset);
+    return got < 0 ? failed() : static_cast<int>(got);
+}
+
+int writeOp(const char* path, const char* from, size_t size, off_t offset, fuse_file_info* file)
+{
+    const std::string name = nameOf(path);
+    if (const auto fault = faults.writeFaults.find(name); fault != faults.writeFaults.end())
+        return -fault->second;
+    if (const auto room = faults.space.find(name); room != faults.space.end()) {
+        if (offset >= room->second)
+            return -ENOSPC;
+        size = std::min<size_t>(size, static_cast<size_t>(room->second - offset));
+    }
+    const ssize_t put = pwrite(static_cast<int>(file->fh), from, size, offset);
+    return put < 0 ? failed() : static_cast<int>(put);
+}
+
+// What close(2) returns is what this says.
+int flushOp(const char* path, fuse_file_info*)
+{
+    const auto fault = faults.closeFaults.find(nameOf(path));
+    return fault != faults.closeFaults.end() ? -fault->second : 0;
+}
+
+int releaseOp(const char*, fuse_file_info* file)
+{
+    close(static_cast<int>(file->fh));
+    return 0;
+}
+
+int statfsOp(const char* path, struct statvfs* status)
+{
+    return statvfs(real(path).c_str(), status) == 0 ? 0 : failed();
+}
+
+void* initOp(fuse_conn_info*, fuse_config* config)
+{
+    // Nothing is cached: every call reaches the backing folder, so a file
+    // changed there by the test is seen at once.
+    config->entry_timeout = 0;
+    config->attr_timeout = 0;
+    config->negative_timeout = 0;
+    config->use_ino = 1;
+    return nullptr;
+}
+
+std::vector<std::string> splitAtColons(const std::string& text)
+{
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    for (std::size_t colon = 0; (colon = text.find(':', from)) != std::string::npos; from = colon + 1)
+        parts.push_back(text.substr(from, colon - from));
+    parts.push_back(text.substr(from));
+    return parts;
+}
+
+bool readFault(const std::string& argument)
+{
+    const std::size_t equals = argument.find('=');
+    const std::string kind = argument.substr(0, equals);
+    const std::vector<std::string> parts =
+        equals != std::string::npos ? splitAtColons(argument.substr(equals + 1)) : std::vector<std::string>();
+    if (kind == "short-reads" && parts.empty()) {
+        faults.shortReads = true;
+        return true;
+    }
+    const auto number = [&](std::size_t part) { return parts.size() > part ? errnoNamed(parts[part]) : std::nullopt; };
+    if (kind == "read-fault" && parts.size() == 3 && number(2)) {
+        faults.readFaults[parts[0]] = {std::stoll(parts[1]), *number(2)};
+        return true;
+    }
+    if (kind == "write-fault" && parts.size() == 2 && number(1)) {
+        faults.writeFaults[parts[0]] = *number(1);
+        return true;
+    }
+    if (kind == "space" && parts.size() == 2) {
+        faults.space[parts[0]] = std::stoll(parts[1]);
+        return true;
+    }
+    if (kind == "close-fault" && parts.size() == 2 && number(1)) {
+        faults.closeFaults[parts[0]] = *number(1);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        (void)std::fputs("usage: faulty_fs BACKING MOUNTPOINT [FAULT]...\n", stderr);
+        return 2;
+    }
+    char* resolved = realpath(argv[1], nullptr);
+    if (resolved == nullptr) {
+        std::perror(argv[1]);
+        return 2;
+    }
+    backing = resolved;
+    std::free(resolved);
+    for (int i = 3; i < argc; ++i) {
+        if (!readFault(argv[i])) {
+            (void)std::fprintf(stderr, "faulty_fs: unknown fault %s\n", argv[i]);
+            return 2;
+        }
+    }
+    // Other users (a case run as nobody) may use it, and the kernel checks
+    // their permissions from the backing files' modes, as on a disk.
+    static char program[] = "faulty_fs";
+    static char foreground[] = "-f";
+    static char singleThreaded[] = "-s";
+    static char options[] = "-o";
+    static char optionList[] = "allow_other,default_permissions,fsname=faulty_fs,subtype=faulty";
+    char* fuseArguments[] = {program, foreground, singleThreaded, options, optionList, argv[2], nullptr};
+    fuse_operations operations{};
+    operations.getattr = getattrOp;
+    operations.readlink = readlinkOp;
+    operations.mkdir = mkdirOp;
+    operations.unlink = unlinkOp;
+    operations.rmdir = rmdirOp;
+    operations.symlink = symlinkOp;
+    operations.rename = renameOp;
+    operations.chmod = chmodOp;
+    operations.chown = chownOp;
+    operations.truncate = truncateOp;
+    operations.open = openOp;
+    operations.read = readOp;
+    operations.write = writeOp;
+    operations.statfs = statfsOp;
+    operations.flush = flushOp;
+    operations.release = releaseOp;
+    operations.readdir = readdirOp;
+    operations.init = initOp;
+    operations.create = createOp;
+    operations.utimens = utimensOp;
+    return fuse_main(6, fuseArguments, &operations, nullptr);
+}
