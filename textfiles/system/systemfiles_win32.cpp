@@ -1,6 +1,6 @@
 // The file calls on Windows, through the Win32 API. Windows itself finds a
-// file whatever the letter case of its name and refuses to write a
-// read-only file, so those rules need nothing here.
+// file whatever the letter case of its name, so that rule needs nothing
+// here.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -29,8 +29,14 @@ ErrorCode openExisting(const char* name, Handle& handle)
                   handle);
 }
 
+// Windows refuses to write a read-only file by itself; the attribute is
+// looked at first so that the rule holds also where the system would let
+// the writer pass (Wine, run by a privileged user).
 ErrorCode createOrTruncate(const char* name, Handle& handle)
 {
+    const DWORD attributes = GetFileAttributesA(name);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+        return ERROR_ACCESS_DENIED;
     return opened(
         CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr),
         handle);
