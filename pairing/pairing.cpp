@@ -4,6 +4,9 @@
 #include <bit>
 #include <cstring>
 #include <span>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "textfiles/textfiles.h"
 
@@ -38,12 +41,17 @@ constexpr std::size_t groupPatterns = std::size_t{1} << groupLength;
 // A pattern has bit i set when character i of the group is not ">".
 using GroupPattern = std::uint8_t;
 
-// groupProducts[r][pattern]: the product, modulo 10007, of the factors of a
-// group of that pattern begun with openCount congruent to r. A row is
+// groupProducts[r + rowMargin][pattern]: the product, modulo 10007, of the
+// factors of a group of that pattern begun with openCount congruent to r. A row is
 // filled when the walk first begins a group at its remainder, so a short
 // run touches only a few of the table's 5 MB.
-std::uint16_t groupProducts[modulus][groupPatterns];
-bool rowFilled[modulus];
+//
+// The rows run past both ends of 0 .. 10006 (a row beyond them is the row of
+// the same remainder), so that within a few groups the remainder can move
+// freely and is brought back into range only once for all of them.
+constexpr std::int32_t rowMargin = 64;
+std::uint16_t groupProducts[modulus + 2 * rowMargin][groupPatterns];
+bool rowFilled[modulus + 2 * rowMargin];
 
 // How much a group of each pattern moves openCount: +1 for every ">",
 // -1 for every other character.
@@ -54,40 +62,76 @@ constexpr std::array<std::int32_t, groupPatterns> groupMoves = [] {
     return moves;
 }();
 
-std::int32_t reduced(std::int64_t value) { return static_cast<std::int32_t>((value % modulus + modulus) % modulus); }
+// For each pattern: the pattern without its highest bit, and where openCount
+// stands, against the group's start, at the character of that bit: `last`
+// characters are taken, of which popcount(before) were not ">".
+struct PatternStep {
+    std::uint8_t before;
+    std::int8_t offset;
+};
+constexpr std::array<PatternStep, groupPatterns> patternSteps = [] {
+    std::array<PatternStep, groupPatterns> steps{};
+    for (std::size_t pattern = 1; pattern < groupPatterns; ++pattern) {
+        const auto last = static_cast<int>(std::bit_width(pattern)) - 1;
+        const std::size_t before = pattern ^ (std::size_t{1} << last);
+        steps[pattern] = {static_cast<std::uint8_t>(before),
+                          static_cast<std::int8_t>(last - 2 * std::popcount(before))};
+    }
+    return steps;
+}();
 
 // Each pattern's product is the product of the pattern without its highest
 // bit, times the factor of that last character other than ">".
-void fillRow(std::int32_t remainder)
+void fillRow(std::int32_t rowIndex)
 {
-    std::uint16_t* const row = groupProducts[remainder];
+    const std::int32_t remainder = (rowIndex - rowMargin + static_cast<std::int32_t>(modulus)) % modulus;
+    std::uint16_t* const row = groupProducts[rowIndex];
     row[0] = 1;
     for (std::size_t pattern = 1; pattern < groupPatterns; ++pattern) {
-        const auto last = static_cast<unsigned>(std::bit_width(pattern) - 1);
-        const std::size_t before = pattern ^ (std::size_t{1} << last);
-        // openCount at that character: `last` characters taken, of which
-        // popcount(before) were not ">".
-        const std::int64_t factor = reduced(std::int64_t{remainder} + last - std::int64_t{2} * std::popcount(before));
-        row[pattern] = static_cast<std::uint16_t>(row[before] * factor % modulus);
+        const PatternStep step = patternSteps[pattern];
+        std::int32_t factor = remainder + step.offset; // within a group of 0 .. modulus - 1
+        factor += factor < 0 ? static_cast<std::int32_t>(modulus) : 0;
+        factor -= factor >= modulus ? static_cast<std::int32_t>(modulus) : 0;
+        row[pattern] =
+            static_cast<std::uint16_t>(std::uint32_t{row[step.before]} * static_cast<std::uint32_t>(factor) % modulus);
     }
-    rowFilled[remainder] = true;
+    rowFilled[rowIndex] = true;
 }
 
-// Bit i set when byte i of the eight at `bytes` is not ">". Each byte is
-// compared exactly: the high bit of ((b & 0x7F) + 0x7F) | b is set unless
-// b is zero, and the bytes are first made zero where they hold ">".
-GroupPattern patternOf(const std::uint8_t* bytes)
+// A round is four groups: 32 characters.
+constexpr std::size_t roundGroups = 4;
+constexpr std::size_t roundLength = roundGroups * groupLength;
+
+// The patterns of the four groups of 32 characters, group k's in byte k:
+// bit i is set when byte i is not ">".
+std::uint32_t roundPatterns(const std::uint8_t* bytes)
 {
+#if defined(__SSE2__)
+    const __m128i openings = _mm_set1_epi8(static_cast<char>(opening));
+    const auto isOpening = [&](const std::uint8_t* at) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, openings)));
+    };
+    return ~(isOpening(bytes) | isOpening(bytes + 16) << 16);
+#else
+    // Each byte is compared exactly: the high bit of ((b & 0x7F) + 0x7F) | b
+    // is set unless b is zero, and the bytes are first made zero where they
+    // hold ">".
     constexpr std::uint64_t lowSevenBits = 0x7F7F7F7F7F7F7F7F;
     constexpr std::uint64_t highBits = 0x8080808080808080;
-    std::uint64_t word = 0;
-    std::memcpy(&word, bytes, sizeof word);
-    if constexpr (std::endian::native == std::endian::big)
-        word = __builtin_bswap64(word);
-    const std::uint64_t differences = word ^ (lowSevenBits / 0x7F * opening);
-    const std::uint64_t notOpening = (((differences & lowSevenBits) + lowSevenBits) | differences) & highBits;
-    // Gathers the eight high bits, byte i's to bit i, into the top byte.
-    return static_cast<GroupPattern>((notOpening >> 7) * 0x0102040810204080 >> 56);
+    std::uint32_t patterns = 0;
+    for (std::size_t group = 0; group < roundGroups; ++group) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes + group * groupLength, sizeof word);
+        if constexpr (std::endian::native == std::endian::big)
+            word = __builtin_bswap64(word);
+        const std::uint64_t differences = word ^ (lowSevenBits / 0x7F * opening);
+        const std::uint64_t notOpening = (((differences & lowSevenBits) + lowSevenBits) | differences) & highBits;
+        // Gathers the eight high bits, byte i's to bit i, into the top byte.
+        patterns |= static_cast<std::uint32_t>((notOpening >> 7) * 0x0102040810204080 >> 56) << (8 * group);
+    }
+    return patterns;
+#endif
 }
 
 // The walk so far: the product, openCount, and openCount modulo 10007.
@@ -109,30 +153,55 @@ struct Walk {
         }
     }
 
+    // The first characters are taken one at a time: a table row costs more
+    // to fill than a short run saves by it.
+    std::size_t singly = std::size_t{1} << 16;
+
     void take(std::span<const std::uint8_t> characters)
     {
         const std::uint8_t* next = characters.data();
         const std::uint8_t* const end = next + characters.size();
-        // Group products are below 2^14, so three of them and the product
-        // stay within 64 bits before it is reduced.
+        for (; singly > 0 && next != end; --singly, ++next)
+            takeOne(*next);
+        // Products and remainders are below 2^14, so the running product
+        // times three reduced round products stays within 64 bits.
+        //
+        // The remainder steps through the four groups of a round in the
+        // table's margin and is brought back into range once for all four.
+        // A round's four products are multiplied and reduced on their own,
+        // so that the running product waits on one multiplication a round
+        // and is reduced only every third round.
+        constexpr int roundsPerReduction = 3;
         std::uint64_t current = product;
         std::int32_t at = remainder;
         std::int64_t moved = 0;
-        for (; end - next >= static_cast<std::ptrdiff_t>(3 * groupLength); next += 3 * groupLength) {
-            std::uint64_t factors = 1;
-            for (std::size_t group = 0; group < 3; ++group) {
-                const GroupPattern pattern = patternOf(next + group * groupLength);
-                if (!rowFilled[at])
-                    fillRow(at);
-                factors *= groupProducts[at][pattern];
-                const std::int32_t move = groupMoves[pattern];
-                moved += move;
-                at += move;
-                at += at < 0 ? modulus : 0;
-                at -= at >= modulus ? modulus : 0;
+        for (int round = 0; end - next >= static_cast<std::ptrdiff_t>(roundLength); next += roundLength) {
+            const std::uint32_t patterns = roundPatterns(next);
+            std::int32_t row = at + rowMargin;
+            const auto groupFactor = [&](unsigned group) {
+                const auto pattern = static_cast<GroupPattern>(patterns >> (8 * group));
+                if (!rowFilled[row])
+                    fillRow(row);
+                const std::uint64_t factor = groupProducts[row][pattern];
+                row += groupMoves[pattern];
+                return factor;
+            };
+            const std::uint64_t first = groupFactor(0);
+            const std::uint64_t second = groupFactor(1);
+            const std::uint64_t third = groupFactor(2);
+            const std::uint64_t fourth = groupFactor(3);
+            const std::int32_t move = row - rowMargin - at;
+            moved += move;
+            at += move;
+            at += at < 0 ? modulus : 0;
+            at -= at >= modulus ? modulus : 0;
+            current *= (first * second) * (third * fourth) % modulus;
+            if (++round == roundsPerReduction) {
+                current %= modulus;
+                round = 0;
             }
-            current = current * factors % modulus;
         }
+        current %= modulus;
         product = current;
         openCount += moved;
         remainder = at;
