@@ -2,11 +2,14 @@
 // sort on random lists.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "listcount.h"
 #include "listcount_reference.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -53,17 +56,51 @@ TEST(ListCount, MatchesTheExchangeSortOnRandomLists)
 
         listcount::entryCount = static_cast<std::int16_t>(n);
         for (std::int32_t i = 1; i <= n; ++i)
-            listcount::originalOrder[i] = list[i];
+            listcount::originalOrder[i] = list[static_cast<std::size_t>(i)];
         listcount::sortEntries();
         listcount::countDisplaced();
 
-        reference::exchangeSort(list.data(), n);
-        std::int16_t displaced = 0;
-        for (std::int32_t i = 1; i <= n; ++i) {
-            ASSERT_EQ(bytesOf(listcount::sortedEntry(i)), bytesOf(list[i])) << "round " << round << ", position " << i;
-            displaced += textfiles::compareBoundedStrings(list[i], listcount::originalOrder[i]) != 0;
+        const std::vector<std::string> sorted = reference::exchangeSorted(pool);
+        for (std::int32_t i = 1; i <= n; ++i)
+            ASSERT_EQ(bytesOf(listcount::sortedEntry(i)), sorted[static_cast<std::size_t>(i - 1)])
+                << "round " << round << ", position " << i;
+        EXPECT_EQ(listcount::displaced, reference::displacedEntries(pool)) << "round " << round;
+    }
+}
+
+// Whole files, read as zaroru reads them: long lines, lines ended by CR
+// alone or LF alone, byte 26 and missing lines, held to the rules written
+// out over the bytes.
+TEST(ListCount, ReadsAndCountsRandomFilesAsTheRulesSay)
+{
+    testing_support::ScratchFolder folder;
+    std::mt19937 random(6);
+    const std::vector<std::string> lineEnds = {"\r\n", "\r\n", "\r\n", "\r", "\n", "\r\r\n", std::string(1, '\x1a')};
+    const char alphabet[] = {'a', 'b', 'B', ' ', '\t', '\0', '\x80', '\xff'};
+    for (int round = 0; round < 300; ++round) {
+        const std::size_t lines = random() % 120;
+        std::string text = std::to_string(random() % 8 == 0 ? lines + random() % 5 : lines);
+        text.append(random() % 4 == 0 ? "  words\r\n" : "\r\n");
+        for (std::size_t i = 0; i < lines; ++i) {
+            for (std::size_t length = random() % 32; length > 0; --length)
+                text.push_back(alphabet[random() % sizeof alphabet]);
+            text.append(lineEnds[random() % (round % 4 == 0 ? lineEnds.size() : 3)]);
         }
-        EXPECT_EQ(listcount::displaced, displaced) << "round " << round;
+        testing_support::writeBytes("zaroru.in", text);
+        textfiles::pendingFailure = 0;
+        textfiles::assignFile(listcount::input, "zaroru.in");
+        textfiles::openForReading(listcount::input);
+        listcount::readList();
+        textfiles::closeFile(listcount::input);
+        listcount::sortEntries();
+        listcount::countDisplaced();
+
+        const std::optional<std::vector<std::string>> entries = reference::entriesOf(text);
+        ASSERT_TRUE(entries.has_value());
+        ASSERT_EQ(listcount::entryCount, static_cast<std::int16_t>(entries->size())) << "round " << round;
+        for (std::size_t i = 0; i < entries->size(); ++i)
+            ASSERT_EQ(bytesOf(listcount::originalOrder[i + 1]), (*entries)[i]) << "round " << round << ", entry " << i;
+        EXPECT_EQ(listcount::displaced, reference::displacedEntries(*entries)) << "round " << round;
     }
 }
 

@@ -1,5 +1,5 @@
 // dadora's walk, held to a step-by-step transcription that reads every one
-// of the 2N characters with readChar.
+// of the 2N characters by the reading rules written out over the bytes.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -67,7 +67,7 @@ TEST(Pairing, MatchesTheStepByStepWalk)
         const std::int32_t count = counts[random() % 6];
         const std::string file = (round % 3 == 0 ? "  " : "") + std::to_string(count) + "\r\n" + run;
         const std::int32_t fast = productOf(file);
-        EXPECT_EQ(fast, reference::walkEveryCharacter())
+        EXPECT_EQ(fast, reference::pairingProduct(file).value_or(-1))
             << "round " << round << ", N " << count << ", run of " << length;
     }
 }

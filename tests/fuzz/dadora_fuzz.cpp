@@ -1,6 +1,9 @@
 // dadora's walk on arbitrary input files, held to the step-by-step walk.
 // Files whose count is not a number would stop the program; they are left
 // to the whole-program cases.
+#include <optional>
+#include <string>
+
 #include "fuzz_support.h"
 #include "pairing.h"
 #include "pairing_reference.h"
@@ -16,13 +19,17 @@ constexpr std::int64_t referenceStepLimit = 1'000'000;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     fuzz_support::writeInput("dadora.in", data, size);
-    std::int32_t count = 0;
-    if (!fuzz_support::firstFieldIsANumber("dadora.in", count))
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    // A count that is not a number stops the program, which the
+    // whole-program cases cover; in process the stop would end the fuzzer.
+    const std::optional<std::int32_t> count =
+        reference::TextRules(std::string(reinterpret_cast<const char*>(data), size)).number();
+    if (!count)
         return 0;
     pairing::readSequence();
     if (pairing::product < 0 || pairing::product >= 10007)
         fuzz_support::mismatch("product outside 0 .. 10006");
-    if (std::int64_t{count} * 2 <= referenceStepLimit && reference::walkEveryCharacter() != pairing::product)
+    if (std::int64_t{*count} * 2 <= referenceStepLimit && reference::pairingProduct(bytes) != pairing::product)
         fuzz_support::mismatch("product differs from the step-by-step walk");
     return 0;
 }

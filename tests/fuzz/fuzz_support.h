@@ -9,8 +9,6 @@
 #include <filesystem>
 #include <string>
 
-#include "textfiles/textfiles.h"
-
 namespace fuzz_support {
 
 inline void enterScratchFolder()
@@ -32,22 +30,6 @@ inline void writeInput(const char* name, const std::uint8_t* data, std::size_t s
 {
     (void)std::fprintf(stderr, "mismatch: %s\n", what);
     std::abort();
-}
-
-// Whether the file's first number field is a number, which goes to
-// `value`. Where it is not, zaroru and dadora stop, which the whole-program
-// cases cover; in process the stop would end the fuzzer.
-inline bool firstFieldIsANumber(const char* name, std::int32_t& value)
-{
-    textfiles::pendingFailure = 0;
-    textfiles::TextFile input;
-    textfiles::assignFile(input, name);
-    textfiles::openForReading(input);
-    value = textfiles::readLongInteger(input);
-    const bool number = textfiles::pendingFailure == 0;
-    textfiles::pendingFailure = 0;
-    textfiles::closeFile(input);
-    return number && textfiles::pendingFailure == 0;
 }
 
 } // namespace fuzz_support

@@ -1,5 +1,7 @@
 // rudeziv's reader and miss count on arbitrary request files. Where the file
 // is small enough, the count is held to the original linear scan.
+#include <string>
+
 #include "fuzz_support.h"
 #include "planner.h"
 #include "planner_reference.h"
@@ -18,9 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz_support::writeInput("rudeziv.in", data, size);
     planner::resetTables();
     planner::readRequests();
-    if (planner::requests.size() > static_cast<std::size_t>(std::max(planner::requestCount, 0)))
-        fuzz_support::mismatch("more items read than the count");
+    const reference::PlannerTables read =
+        reference::readRequestFile(std::string(reinterpret_cast<const char*>(data), size));
     const std::vector<std::int32_t> itemsRead = planner::requests.values();
+    if (planner::requestCount != read.requestCount || planner::capacity != read.capacity || itemsRead != read.requests)
+        fuzz_support::mismatch("the request file was read differently");
     planner::buildNextUse();
     planner::countMisses();
 
