@@ -1,7 +1,8 @@
 // Writes a request file for rudeziv to standard output:
-//   generate_requests N K DISTINCT uniform|zipf [SEED]
+//   generate_requests N K DISTINCT uniform|zipf|cycle [SEED]
 // The items are DISTINCT random 32-bit values, drawn uniformly or with
-// Zipf-like weights (the r-th most common item weighs 1/r).
+// Zipf-like weights (the r-th most common item weighs 1/r); or, for cycle,
+// the items 0 to DISTINCT-1 in turn, DISTINCT to a line.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -9,12 +10,40 @@
 #include <string>
 #include <vector>
 
+namespace {
+
+// The items 0 .. distinct-1 in turn: whole cycles are one block written
+// again and again, so that even 2^31 items take only the time to write them.
+int writeCycle(long long count, long long slots, long long distinct)
+{
+    std::printf("%lld %lld\n", count, slots);
+    std::string cycle;
+    for (long long item = 0; item < distinct; ++item)
+        cycle.append(std::to_string(item)).push_back(item + 1 == distinct ? '\n' : ' ');
+    std::string block;
+    const long long cyclesPerBlock = std::max(1LL, (1LL << 20) / static_cast<long long>(cycle.size()));
+    for (long long k = 0; k < cyclesPerBlock; ++k)
+        block += cycle;
+    long long written = 0;
+    for (; written + cyclesPerBlock * distinct <= count; written += cyclesPerBlock * distinct)
+        std::fwrite(block.data(), 1, block.size(), stdout);
+    std::string rest;
+    for (; written < count; ++written)
+        rest.append(std::to_string(written % distinct)).push_back(written + 1 == count ? '\n' : ' ');
+    std::fwrite(rest.data(), 1, rest.size(), stdout);
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     if (argc < 5) {
-        std::fputs("usage: generate_requests N K DISTINCT uniform|zipf [SEED]\n", stderr);
+        std::fputs("usage: generate_requests N K DISTINCT uniform|zipf|cycle [SEED]\n", stderr);
         return 2;
     }
+    if (std::string(argv[4]) == "cycle")
+        return writeCycle(std::atoll(argv[1]), std::atoll(argv[2]), std::atoll(argv[3]));
     const long long count = std::atoll(argv[1]);
     const long long slots = std::atoll(argv[2]);
     const auto distinct = static_cast<std::size_t>(std::atoll(argv[3]));
