@@ -1,26 +1,48 @@
-# The programs are built for Windows: only the whole-program cases run, each
-# through a case_runner built for this machine, with Wine as the launcher.
-# One Wine server serves the whole run: the wine.start fixture starts it
-# (and makes the Wine prefix the first time), wine.stop ends it.
+# The programs are built for Windows and run under Wine: the whole-program
+# cases, each through a case_runner built for this machine with Wine as the
+# launcher, and the file layer's unit tests, built for Windows with
+# GoogleTest from its sources. One Wine server serves the whole run: the
+# wine.start fixture starts it (and makes the Wine prefix the first time),
+# wine.stop ends it. The 32-bit programs run in a 32-bit prefix of their own.
 set(CASE_RUNNER "${PROJECT_SOURCE_DIR}/build/release/tests/case_runner" CACHE FILEPATH
     "case_runner built for this machine (by the release preset)")
-find_program(WINE64 wine64 PATHS /usr/lib/wine REQUIRED)
-get_filename_component(wine_folder ${WINE64} DIRECTORY)
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  find_program(WINE wine64 PATHS /usr/lib/wine REQUIRED)
+  set(wine_architecture win64)
+else()
+  find_program(WINE wine PATHS /usr/lib/wine NO_DEFAULT_PATH REQUIRED)
+  set(wine_architecture win32)
+endif()
+get_filename_component(wine_folder ${WINE} DIRECTORY)
 find_program(WINESERVER wineserver PATHS ${wine_folder} /usr/lib/wine REQUIRED)
 
 set(case_runner ${CASE_RUNNER})
-set(case_launcher --launcher ${WINE64})
+set(case_launcher --launcher ${WINE})
 get_filename_component(runner_folder ${CASE_RUNNER} DIRECTORY)
 set(case_fuse --fuse ${runner_folder}/faulty_fs)
 add_program_cases(rudeziv)
 add_program_cases(zaroru)
 add_program_cases(dadora)
 
+set(GOOGLETEST_SOURCES /usr/src/googletest CACHE PATH "GoogleTest's sources, to build it for Windows")
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(${GOOGLETEST_SOURCES} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+add_library(test_main STATIC test_main.cpp)
+target_link_libraries(test_main PUBLIC GTest::gtest)
+add_executable(textfiles_test textfiles_reading_test.cpp textfiles_files_test.cpp textfiles_host_win32_test.cpp)
+target_link_libraries(textfiles_test PRIVATE textfiles test_main)
+target_include_directories(textfiles_test PRIVATE ${PROJECT_SOURCE_DIR}/textfiles
+                                                  ${PROJECT_SOURCE_DIR}/textfiles/system)
+link_runtime_statically(textfiles_test)
+add_test(NAME textfiles_test COMMAND ${WINE} $<TARGET_FILE:textfiles_test>)
+set_tests_properties(textfiles_test PROPERTIES LABELS unit)
+
 set(wine_environment
-    WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
-    WINESERVER=${WINESERVER})
-add_test(NAME wine.start COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine-session start ${WINE64} ${WINESERVER})
-add_test(NAME wine.stop COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine-session stop ${WINE64} ${WINESERVER})
+    WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEARCH=${wine_architecture} WINEDEBUG=-all
+    WINEDLLOVERRIDES=mscoree,mshtml= WINESERVER=${WINESERVER})
+add_test(NAME wine.start COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine-session start ${WINE} ${WINESERVER})
+add_test(NAME wine.stop COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine-session stop ${WINE} ${WINESERVER})
 set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine)
 set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine)
 

@@ -2,11 +2,10 @@
 // of the object, for tests of code that opens files by fixed names.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 namespace testing_support {
@@ -15,10 +14,14 @@ class ScratchFolder {
 public:
     ScratchFolder() : previous_(std::filesystem::current_path())
     {
-        std::string name = (std::filesystem::temp_directory_path() / "scratch.XXXXXX").string();
-        if (mkdtemp(name.data()) == nullptr)
-            std::abort();
-        path_ = name;
+        std::random_device random;
+        for (int attempt = 0;; ++attempt) {
+            path_ = std::filesystem::temp_directory_path() / ("scratch." + std::to_string(random()));
+            if (std::filesystem::create_directory(path_))
+                break;
+            if (attempt == 100)
+                std::abort();
+        }
         std::filesystem::current_path(path_);
     }
     ScratchFolder(const ScratchFolder&) = delete;

@@ -4,7 +4,12 @@
 // Death tests' children, which are meant to end, are left alone.
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <process.h>
+#define getpid _getpid
+#else
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -12,7 +17,7 @@
 
 namespace {
 
-pid_t testProcess = 0;
+int testProcess = 0;
 bool allTestsRan = false;
 
 void failAnEarlyExit()

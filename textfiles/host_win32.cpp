@@ -4,7 +4,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-#include "host.h"
+#include "host_win32.h"
 #include "systemfiles.h"
 #include "textfiles/textfiles.h"
 
@@ -19,6 +19,7 @@ struct ErrorMapping {
 
 constexpr ErrorMapping errorMappings[] = {
     {ERROR_DISK_FULL, failure::diskFull},           {ERROR_HANDLE_DISK_FULL, failure::diskFull},
+    {ERROR_FILE_TOO_LARGE, failure::diskFull},
     {ERROR_WRITE_PROTECT, failure::writeProtected}, {ERROR_NOT_READY, failure::driveNotReady},
     {ERROR_WRITE_FAULT, failure::writeFault},       {ERROR_READ_FAULT, failure::readFault},
     {ERROR_GEN_FAILURE, failure::generalFailure},
@@ -28,16 +29,7 @@ constexpr ErrorMapping errorMappings[] = {
 // them); any other code that the table does not name is a general failure.
 constexpr DWORD firstCodeOfOurOwn = 100;
 
-std::int16_t numberFor(systemfiles::ErrorCode code)
-{
-    for (const ErrorMapping& mapping : errorMappings)
-        if (mapping.hostError == static_cast<DWORD>(code))
-            return mapping.number;
-    return code > 0 && static_cast<DWORD>(code) < firstCodeOfOurOwn ? static_cast<std::int16_t>(code)
-                                                                    : failure::generalFailure;
-}
-
-std::int16_t numberOrZero(systemfiles::ErrorCode code) { return code == 0 ? 0 : numberFor(code); }
+std::int16_t numberOrZero(systemfiles::ErrorCode code) { return code == 0 ? 0 : errorNumberFor(code); }
 
 std::int16_t openExisting(const char* name, Handle* handle)
 {
@@ -103,6 +95,15 @@ void takeOverSignals()
 }
 
 } // namespace
+
+std::int16_t errorNumberFor(systemfiles::ErrorCode code)
+{
+    for (const ErrorMapping& mapping : errorMappings)
+        if (mapping.hostError == static_cast<DWORD>(code))
+            return mapping.number;
+    return code > 0 && static_cast<DWORD>(code) < firstCodeOfOurOwn ? static_cast<std::int16_t>(code)
+                                                                     : failure::generalFailure;
+}
 
 Calls calls = {openExisting, createOrTruncate, readBlock,   writeBlock,
                closeHandle,  writeConsole,     exitProcess, takeOverSignals};

@@ -37,8 +37,9 @@
 // folder for reading; ENOSPC, EDQUOT, EFBIG and a short write 101; EROFS 150;
 // EIO 161 on a file open for reading and 160 on one open for writing; any
 // other errno 162. On Windows, the system's own codes below 100 pass
-// through (2, 3, 4 and 5 among them); ERROR_DISK_FULL and
-// ERROR_HANDLE_DISK_FULL are 101, ERROR_WRITE_PROTECT 150, ERROR_NOT_READY
+// through (2, 3, 4 and 5 among them); ERROR_DISK_FULL,
+// ERROR_HANDLE_DISK_FULL and ERROR_FILE_TOO_LARGE are 101,
+// ERROR_WRITE_PROTECT 150, ERROR_NOT_READY
 // 152, ERROR_WRITE_FAULT 160, ERROR_READ_FAULT 161, and any other code 162.
 //
 // The user interrupt (SIGINT; Ctrl-C or Ctrl-Break on Windows) ends the
