@@ -22,12 +22,23 @@ TEST(WindowsHost, MapsTheSystemsCodesOntoTheLayersNumbers)
         DWORD code;
         std::int16_t number;
     } cases[] = {
-        {ERROR_FILE_NOT_FOUND, 2},   {ERROR_PATH_NOT_FOUND, 3},   {ERROR_TOO_MANY_OPEN_FILES, 4},
-        {ERROR_ACCESS_DENIED, 5},    {ERROR_SHARING_VIOLATION, 32}, {ERROR_DISK_FULL, 101},
-        {ERROR_HANDLE_DISK_FULL, 101}, {ERROR_WRITE_PROTECT, 150}, {ERROR_NOT_READY, 152},
-        {ERROR_WRITE_FAULT, 160},    {ERROR_READ_FAULT, 161},     {ERROR_GEN_FAILURE, 162},
-        {ERROR_CRC, 23},             {ERROR_INVALID_HANDLE, 6},   {ERROR_NO_DATA, 162},
-        {ERROR_FILE_TOO_LARGE, 101}, {ERROR_DISK_OPERATION_FAILED, 162},
+        {ERROR_FILE_NOT_FOUND, 2},
+        {ERROR_PATH_NOT_FOUND, 3},
+        {ERROR_TOO_MANY_OPEN_FILES, 4},
+        {ERROR_ACCESS_DENIED, 5},
+        {ERROR_SHARING_VIOLATION, 32},
+        {ERROR_DISK_FULL, 101},
+        {ERROR_HANDLE_DISK_FULL, 101},
+        {ERROR_WRITE_PROTECT, 150},
+        {ERROR_NOT_READY, 152},
+        {ERROR_WRITE_FAULT, 160},
+        {ERROR_READ_FAULT, 161},
+        {ERROR_GEN_FAILURE, 162},
+        {ERROR_CRC, 23},
+        {ERROR_INVALID_HANDLE, 6},
+        {ERROR_NO_DATA, 162},
+        {ERROR_FILE_TOO_LARGE, 101},
+        {ERROR_DISK_OPERATION_FAILED, 162},
     };
     for (const auto& c : cases)
         EXPECT_EQ(host::errorNumberFor(static_cast<systemfiles::ErrorCode>(c.code)), c.number) << c.code;
