@@ -18,11 +18,10 @@ struct ErrorMapping {
 };
 
 constexpr ErrorMapping errorMappings[] = {
-    {ERROR_DISK_FULL, failure::diskFull},           {ERROR_HANDLE_DISK_FULL, failure::diskFull},
-    {ERROR_FILE_TOO_LARGE, failure::diskFull},
-    {ERROR_WRITE_PROTECT, failure::writeProtected}, {ERROR_NOT_READY, failure::driveNotReady},
-    {ERROR_WRITE_FAULT, failure::writeFault},       {ERROR_READ_FAULT, failure::readFault},
-    {ERROR_GEN_FAILURE, failure::generalFailure},
+    {ERROR_DISK_FULL, failure::diskFull},      {ERROR_HANDLE_DISK_FULL, failure::diskFull},
+    {ERROR_FILE_TOO_LARGE, failure::diskFull}, {ERROR_WRITE_PROTECT, failure::writeProtected},
+    {ERROR_NOT_READY, failure::driveNotReady}, {ERROR_WRITE_FAULT, failure::writeFault},
+    {ERROR_READ_FAULT, failure::readFault},    {ERROR_GEN_FAILURE, failure::generalFailure},
 };
 
 // Codes below 100 are DOS's own and pass unchanged (2, 3, 4 and 5 among
@@ -102,7 +101,7 @@ std::int16_t errorNumberFor(systemfiles::ErrorCode code)
         if (mapping.hostError == static_cast<DWORD>(code))
             return mapping.number;
     return code > 0 && static_cast<DWORD>(code) < firstCodeOfOurOwn ? static_cast<std::int16_t>(code)
-                                                                     : failure::generalFailure;
+                                                                    : failure::generalFailure;
 }
 
 Calls calls = {openExisting, createOrTruncate, readBlock,   writeBlock,
