@@ -72,6 +72,40 @@ TEST(Pairing, MatchesTheStepByStepWalk)
     }
 }
 
+// Long runs, far past the characters taken one at a time: the walk by
+// groups of eight, with openCount passing multiples of 10007 and going
+// below zero, and every kind of byte.
+TEST(Pairing, MatchesTheStepByStepWalkOnLongRuns)
+{
+    testing_support::ScratchFolder folder;
+    std::mt19937 random(9);
+    for (int round = 0; round < 24; ++round) {
+        const auto pairs = static_cast<std::int32_t>(40000 + random() % 60000);
+        std::string run;
+        switch (round % 4) {
+        case 0: run = wellFormedRun(random, pairs); break;
+        case 1: // climbs past 10007 several times over, then comes down
+            run = std::string(static_cast<std::size_t>(pairs), '>');
+            for (std::int32_t i = 0; i < pairs; ++i)
+                run += random() % 5 == 0 ? '>' : '<';
+            break;
+        case 2: // goes below zero early
+            run = "><<";
+            while (run.size() < 2 * static_cast<std::size_t>(pairs))
+                run += random() % 2 == 0 ? '>' : '<';
+            break;
+        default:
+            for (std::size_t i = 0; i < 2 * static_cast<std::size_t>(pairs); ++i)
+                run += random() % 2 == 0 ? '>' : static_cast<char>(random() % 256);
+        }
+        const auto length = static_cast<std::int32_t>(run.size());
+        const std::int32_t count = round % 3 == 0 ? length / 2 : length;
+        const std::string file = std::to_string(count) + "\r\n" + run;
+        EXPECT_EQ(productOf(file), reference::pairingProduct(file).value_or(-1))
+            << "round " << round << ", N " << count << ", run of " << length;
+    }
+}
+
 TEST(Pairing, HugeCountsFinishAtOnce)
 {
     testing_support::ScratchFolder folder;
