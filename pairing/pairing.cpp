@@ -50,8 +50,9 @@ using GroupPattern = std::uint8_t;
 // the same remainder), so that within a few groups the remainder can move
 // freely and is brought back into range only once for all of them.
 constexpr std::int32_t rowMargin = 64;
-std::uint16_t groupProducts[modulus + 2 * rowMargin][groupPatterns];
-bool rowFilled[modulus + 2 * rowMargin];
+constexpr std::size_t tableRows = static_cast<std::size_t>(modulus) + 2 * static_cast<std::size_t>(rowMargin);
+std::uint16_t groupProducts[tableRows][groupPatterns];
+bool rowFilled[tableRows];
 
 // How much a group of each pattern moves openCount: +1 for every ">",
 // -1 for every other character.
@@ -93,7 +94,7 @@ void fillRow(std::int32_t rowIndex)
         factor += factor < 0 ? static_cast<std::int32_t>(modulus) : 0;
         factor -= factor >= modulus ? static_cast<std::int32_t>(modulus) : 0;
         row[pattern] =
-            static_cast<std::uint16_t>(std::uint32_t{row[step.before]} * static_cast<std::uint32_t>(factor) % modulus);
+            static_cast<std::uint16_t>(std::uint64_t{row[step.before]} * static_cast<std::uint64_t>(factor) % modulus);
     }
     rowFilled[rowIndex] = true;
 }

@@ -38,7 +38,8 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
     if (!deathTestChild) {
         testProcess = getpid();
-        std::atexit(failAnEarlyExit);
+        if (std::atexit(failAnEarlyExit) != 0)
+            return EXIT_FAILURE;
     }
     const int result = RUN_ALL_TESTS();
     allTestsRan = true;
