@@ -129,18 +129,23 @@ struct Player {
     std::int64_t filled = 0;
     std::int64_t neverAgain = 0;
 
-    void playAll()
+    // With no more items than slots nothing is ever evicted, and the largest
+    // position need not be kept.
+    void playAll(bool evicting)
     {
         for (std::size_t base = 0; base < itemsRead; base += wordBits) {
-            if (filled < slots)
-                playWord<true>(base);
+            if (!evicting)
+                playWord<true, false>(base);
+            else if (filled < slots)
+                playWord<true, true>(base);
             else
-                playWord<false>(base);
+                playWord<false, true>(base);
         }
     }
 
-    // While Filling, a miss may still take a free slot.
-    template <bool Filling>
+    // While Filling, a miss may still take a free slot; unless Evicting, it
+    // always does.
+    template <bool Filling, bool Evicting>
     void playWord(std::size_t base)
     {
         // The state is worked on in locals: the counts are 64-bit integers
@@ -172,7 +177,8 @@ struct Player {
             // are set whatever becomes of it.
             if (step != 0 && (current & bit) != 0 && use < itemsRead) {
                 current ^= bit;
-                largest = std::max(largest, use);
+                if (Evicting)
+                    largest = std::max(largest, use);
                 if ((use >> wordShift) == word)
                     current |= bitOf(use);
                 else
@@ -184,7 +190,7 @@ struct Player {
             current ^= hit;
             if (hit == 0) {
                 ++misses;
-                if (Filling && filled < slots) {
+                if (!Evicting || (Filling && filled < slots)) {
                     ++filled;
                 } else if (neverAgain > 0) {
                     --neverAgain; // which of them goes does not change any later hit
@@ -201,7 +207,8 @@ struct Player {
                 ++neverAgain;
                 continue;
             }
-            largest = std::max(largest, next);
+            if (Evicting)
+                largest = std::max(largest, next);
             if ((next >> wordShift) != word) {
                 cached.insert(next);
             } else {
@@ -242,7 +249,7 @@ bool playWith(std::size_t size, std::int64_t& missCount)
             itemsRead,
             static_cast<std::size_t>(requestCount),
             capacity};
-        player.playAll();
+        player.playAll(distinctItems > capacity);
         missCount = player.misses;
     });
     return static_cast<std::int64_t>(itemsRead) < requestCount && cached.contains(itemsRead);

@@ -168,12 +168,18 @@ void linkNextUses(LargeTable<Entry>& entries)
     auto latest = latestPositionsFor(entries);
     // The requests that the file did not hold are all for item 0, starting
     // at position itemsRead: that is the next use of item 0's last read one.
-    if (itemsRead < static_cast<std::size_t>(std::max(requestCount, 0)))
+    // The last request of each item has no next use, so counting those
+    // counts the items.
+    std::int64_t lastRequests = 0;
+    if (itemsRead < static_cast<std::size_t>(std::max(requestCount, 0))) {
         latest.exchange(0, itemsRead, requestCount);
+        ++lastRequests; // item 0's last request lies among those not held
+    }
     for (std::size_t position = itemsRead; position-- > 0;) {
         if (position >= prefetchDistance)
             latest.prefetch(entries[position - prefetchDistance]);
         const std::int32_t next = latest.exchange(entries[position], position, requestCount);
+        lastRequests += next == requestCount ? 1 : 0;
         const std::int64_t distance = std::int64_t{next} - static_cast<std::int64_t>(position);
         if (distance <= longestDistance) {
             entries[position] = static_cast<Entry>(distance);
@@ -182,6 +188,7 @@ void linkNextUses(LargeTable<Entry>& entries)
             distantNextUses.push_back(next);
         }
     }
+    distinctItems = lastRequests;
 }
 
 } // namespace

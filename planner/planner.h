@@ -63,6 +63,9 @@ extern RequestTable nextUse;
 // The next uses too far ahead for their entries, as positions, the last
 // position's first: the count takes them from the back.
 extern LargeTable<std::int32_t> distantNextUses;
+// How many different items there are among the requests, those the file
+// claims but does not hold included (buildNextUse counts them).
+extern std::int64_t distinctItems;
 // The next use of every item read, as positions (for tests).
 std::vector<std::int32_t> nextUsePositions();
 // The result: how many requests found their item outside the cache.

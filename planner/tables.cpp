@@ -12,6 +12,7 @@ std::int32_t capacity = 0;
 RequestTable requests;
 RequestTable nextUse;
 LargeTable<std::int32_t> distantNextUses;
+std::int64_t distinctItems = 0;
 std::int32_t misses = 0;
 int resultWriteError = 0;
 
@@ -114,6 +115,7 @@ void resetTables()
     requests.clear();
     nextUse.clear();
     distantNextUses = LargeTable<std::int32_t>();
+    distinctItems = 0;
     misses = 0;
     resultWriteError = 0;
 }
