@@ -30,9 +30,9 @@ constexpr GuardPoint outputClosed{0x0000, 0x01F2};
 // A sort key is one number: an entry's first six bytes, zero-padded and
 // big-endian, above its 16-bit position. Where two prefixes differ they
 // order the entries as their bytes do, so most entries are placed without
-// being compared. The radix passes order the keys by the top three bytes
-// of the prefix, a byte a pass; keys that share those are then sorted as
-// numbers, and only those that share all six are compared entry by entry.
+// being compared. The keys are ordered by the top three bytes of the
+// prefix, a byte a pass; keys that share those are then sorted as numbers,
+// and only those that share all six are compared entry by entry.
 using SortKey = std::uint64_t;
 
 constexpr unsigned prefixBytes = 6;
@@ -76,28 +76,66 @@ std::size_t digitOf(SortKey key, unsigned digit)
 // The part of the prefix that the radix passes order by.
 std::uint64_t sortedPartOf(SortKey key) { return key >> (positionBits + unsortedBits); }
 
-using DigitCounts = std::uint32_t[sortedDigits][digitValues];
+using DigitCounts = std::uint32_t[digitValues];
 
-// Sorts the keys of keyTables[0][1 .. entryCount] by the sorted part of
-// their prefixes, a byte at a time from the lowest, given how often
-// each digit occurs; a digit that all keys share is skipped.
-void sortByPrefix(DigitCounts& counts)
+// Sorts keys[0 .. count-1] by the two lower digits of their sorted parts,
+// using scratch[0 .. count-1]; a digit that all of them share is skipped, and
+// a few keys are sorted by insertion.
+void sortBucket(SortKey* keys, SortKey* scratch, std::size_t count)
 {
-    const auto count = static_cast<std::size_t>(entryCount);
-    SortKey* from = keyTables[0] + 1;
-    SortKey* to = keyTables[1] + 1;
-    for (unsigned digit = 0; digit < sortedDigits; ++digit) {
-        std::uint32_t* const histogram = counts[digit];
+    constexpr std::size_t insertionLimit = 48;
+    if (count <= insertionLimit) {
+        for (std::size_t i = 1; i < count; ++i) {
+            const SortKey key = keys[i];
+            std::size_t j = i;
+            for (; j > 0 && keys[j - 1] > key; --j)
+                keys[j] = keys[j - 1];
+            keys[j] = key;
+        }
+        return;
+    }
+    SortKey* from = keys;
+    SortKey* to = scratch;
+    for (unsigned digit = 0; digit + 1 < sortedDigits; ++digit) {
+        DigitCounts histogram = {};
+        for (std::size_t i = 0; i < count; ++i)
+            ++histogram[digitOf(from[i], digit)];
         if (histogram[digitOf(from[0], digit)] == count)
             continue;
         std::uint32_t start = 0;
-        for (std::size_t value = 0; value < digitValues; ++value)
-            start += std::exchange(histogram[value], start);
+        for (std::uint32_t& value : histogram)
+            start += std::exchange(value, start);
         for (std::size_t i = 0; i < count; ++i)
             to[histogram[digitOf(from[i], digit)]++] = from[i];
         std::swap(from, to);
     }
-    sortedKeys = from - 1;
+    if (from != keys)
+        std::copy(from, from + count, keys);
+}
+
+// Sorts the keys of keyTables[0][1 .. entryCount] into keyTables[1] by the
+// sorted part of their prefixes, given how often each top digit occurs: the
+// top digit spreads them over buckets, and each bucket, small enough to stay
+// in the first cache, is then sorted by the digits below.
+void sortByPrefix(const DigitCounts& topCounts)
+{
+    const auto count = static_cast<std::size_t>(entryCount);
+    SortKey* const from = keyTables[0] + 1;
+    SortKey* const to = keyTables[1] + 1;
+    std::uint32_t starts[digitValues + 1];
+    std::uint32_t start = 0;
+    for (std::size_t value = 0; value < digitValues; ++value) {
+        starts[value] = start;
+        start += topCounts[value];
+    }
+    starts[digitValues] = start;
+    std::uint32_t next[digitValues];
+    std::copy(starts, starts + digitValues, next);
+    for (std::size_t i = 0; i < count; ++i)
+        to[next[digitOf(from[i], sortedDigits - 1)]++] = from[i];
+    for (std::size_t value = 0; value < digitValues; ++value)
+        sortBucket(to + starts[value], from + starts[value], starts[value + 1] - starts[value]);
+    sortedKeys = keyTables[1];
 }
 
 // Calls `sort` on each run of two or more keys in [first, end) that share
@@ -134,16 +172,15 @@ void sortEqualPrefixes()
 // unique: any sort gives the table that exchanging out-of-order pairs gives.
 void sortEntries()
 {
-    DigitCounts counts = {};
+    DigitCounts topCounts = {};
     sortedKeys = keyTables[0];
     for (std::int32_t i = 1; i <= entryCount; ++i) {
         const SortKey key = sortKeyOf(i);
         keyTables[0][i] = key;
-        for (unsigned digit = 0; digit < sortedDigits; ++digit)
-            ++counts[digit][digitOf(key, digit)];
+        ++topCounts[digitOf(key, sortedDigits - 1)];
     }
     if (entryCount > 1) {
-        sortByPrefix(counts);
+        sortByPrefix(topCounts);
         sortEqualPrefixes();
     }
 }
