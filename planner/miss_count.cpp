@@ -83,22 +83,24 @@ struct PositionSet {
         }
     }
 
-    // The largest position in the set below `position`, which the set must
-    // hold. It is mostly in the same word, or one word further down.
-    std::size_t largestBelow(std::size_t position) const
+    // Takes out `position`, the largest in the set, and returns the largest
+    // left, which the set must hold. Every bit left in the words on the way
+    // up lies below the one taken out, so the first word not left empty
+    // leads down to it: mostly the same word, or one word further down.
+    std::size_t takeLargest(std::size_t position)
     {
         std::size_t index = position;
-        unsigned level = 0;
-        for (;; ++level, index >>= wordShift) {
-            const std::uint64_t below = levels[level][index >> wordShift] & (bitOf(index) - 1);
-            if (below != 0) {
-                index = (index & ~std::size_t{wordBits - 1}) | highestBit(below);
-                break;
+        for (unsigned level = 0; level < Levels; ++level, index >>= wordShift) {
+            std::uint64_t& word = levels[level][index >> wordShift];
+            word &= ~bitOf(index);
+            if (word != 0) {
+                index = (index & ~std::size_t{wordBits - 1}) | highestBit(word);
+                while (level-- > 0)
+                    index = index * wordBits + highestBit(levels[level][index]);
+                return index;
             }
         }
-        while (level-- > 0)
-            index = index * wordBits + highestBit(levels[level][index]);
-        return index;
+        return 0;
     }
 
     static std::size_t highestBit(std::uint64_t word)
@@ -195,11 +197,15 @@ struct Player {
                 } else if (neverAgain > 0) {
                     --neverAgain; // which of them goes does not change any later hit
                 } else {
-                    words[word] = current;
-                    cached.remove(largest);
                     // The set held `slots` positions, all of them cached
                     // items with a next use.
-                    largest = slots > 1 ? cached.largestBelow(largest) : 0;
+                    words[word] = current;
+                    if (slots > 1) {
+                        largest = cached.takeLargest(largest);
+                    } else {
+                        cached.remove(largest);
+                        largest = 0;
+                    }
                     current = words[word];
                 }
             }
