@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <vector>
 
 #include "fault_host.h"
 #include "scratch_folder.h"
@@ -18,7 +19,8 @@ struct ReadingCase {
     const char* name;
     std::string input;
     // L readLongInteger, I readInteger, C readChar, S<n> readBoundedString
-    // of capacity n (1, 5, 25 or 255), E endReadLine.
+    // of capacity n (1, 5, 25 or 255), E endReadLine, B<n> readBoundedLines
+    // of capacity 25 for n lines.
     const char* operations;
     // What L, I and C yield as numbers, S as [bytes], and "/" for each E.
     const char* yields;
@@ -51,6 +53,23 @@ std::string readString(TextFile& file)
     return shown(s.bytes, s.length);
 }
 
+// The lines as readBoundedLines gives them, and "#k" behind them when it
+// made k rounds instead of all.
+std::string readLines(TextFile& file, std::size_t count)
+{
+    std::vector<BoundedString<25>> lines(count);
+    const std::size_t rounds = readBoundedLines(file, lines.data(), count);
+    std::string text;
+    for (std::size_t i = 0; i < rounds; ++i) {
+        if (i > 0)
+            text += ' ';
+        text += shown(lines[i].bytes, lines[i].length);
+    }
+    if (rounds != count)
+        text += " #" + std::to_string(rounds);
+    return text;
+}
+
 std::string perform(TextFile& file, const std::string& operation)
 {
     switch (operation[0]) {
@@ -58,6 +77,7 @@ std::string perform(TextFile& file, const std::string& operation)
     case 'I': return std::to_string(readInteger(file));
     case 'C': return std::to_string(readChar(file));
     case 'E': endReadLine(file); return "/";
+    case 'B': return readLines(file, std::stoul(operation.substr(1)));
     case 'S':
         switch (std::stoi(operation.substr(1))) {
         case 1: return readString<1>(file);
@@ -155,6 +175,16 @@ const ReadingCase readingCases[] = {
     {"end mark stops strings and lines", std::string("ab\x1a") + "cd\r\n", "S25 E S25 L C S25", "[ab] / [] 0 26 [cd]",
      0},
     {"string up to the end mark of a full capacity", "abcde\x1a", "S5 S5 C", "[abcde] [] 26", 0},
+    // Many lines a call, past the 64 bytes that the bulk search looks at.
+    {"many lines at once",
+     "one\r\ntwo\rthree\nstill three\r\r\n" + std::string(70, 'x') + "\r\n" + thirtyBytes + "\r\n\r\nlast\r\n", "B8 C",
+     "[one] [two] [three\\nstill three] [] [xxxxxxxxxxxxxxxxxxxxxxxxx] [abcdefghijklmnopqrstuvwxy] [] [last] 26", 0},
+    {"many lines stop in front of the end mark", "ab\r\n" + std::string(70, 'y') + "\r\ncd\x1a" + "ef\r\ngh\r\n",
+     "B5 C C", "[ab] [yyyyyyyyyyyyyyyyyyyyyyyyy] [cd] [] [] 26 101", 0},
+    {"more lines asked than the file holds", "a\r\n" + std::string(70, 'z'), "B4 C",
+     "[a] [zzzzzzzzzzzzzzzzzzzzzzzzz] [] [] 26", 0},
+    {"many lines then the rules one at a time", thirtyBytes + "\r\n" + thirtyBytes + "\r\n" + thirtyBytes + "\r\n7\r\n",
+     "B2 S5 E L", "[abcdefghijklmnopqrstuvwxy] [abcdefghijklmnopqrstuvwxy] [abcde] / 7", 0},
     // Line ends.
     {"CR LF", "a\r\nb", "E C", "/ 98", 0},
     {"CR alone", "a\rb", "E C", "/ 98", 0},
@@ -194,6 +224,34 @@ TEST_F(ReadingRules, GiveTheSameWhereverABlockEnds)
             EXPECT_EQ(run(c, ""), expected) << c.name << ", reads of " << readSize << " bytes";
         }
     }
+}
+
+// A read that fails part-way through a long list ends the call after the
+// round that met it, with the lines before it delivered.
+TEST_F(ReadingRules, ManyLinesStopAtAReadFault)
+{
+    std::string text;
+    for (int line = 0; line < 3000; ++line)
+        text += "line " + std::to_string(line) + "\r\n";
+    testing_support::writeBytes("case.txt", text);
+    const std::size_t linesInFirstRead = 100;
+    testing_support::FaultHost host;
+    host.limitReads(static_cast<std::int32_t>(text.find("line 100\r\n")));
+    host.failCall(testing_support::HostCall::Read, 2, failure::readFault);
+    pendingFailure = 0;
+    TextFile file;
+    assignFile(file, "case.txt");
+    openForReading(file);
+    std::vector<BoundedString<25>> lines(3000);
+    const std::size_t rounds = readBoundedLines(file, lines.data(), lines.size());
+    EXPECT_EQ(rounds, linesInFirstRead + 1);
+    EXPECT_EQ(pendingFailure, failure::readFault);
+    EXPECT_EQ(shown(lines[99].bytes, lines[99].length), "[line 99]");
+    EXPECT_EQ(lines[100].length, 0);
+    EXPECT_EQ(readBoundedLines(file, lines.data(), lines.size()), 1U) << "one round while a failure is pending";
+    pendingFailure = 0;
+    closeFile(file);
+    pendingFailure = 0;
 }
 
 } // namespace

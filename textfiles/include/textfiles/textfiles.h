@@ -165,16 +165,20 @@ inline std::uint64_t lineStopsIn(const std::uint8_t* from)
 // words' stops are gathered into one bit a byte, and the first stop is one
 // count of trailing zeros.
 constexpr std::size_t shortLineScan = 32;
+#if defined(__SSE2__)
+// The stops among the 16 bytes at `from`, one bit a byte.
+inline std::uint64_t lineStopBits16(const std::uint8_t* from)
+{
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\r')),
+                                       _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(endOfText))));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(stops));
+}
+#endif
 inline std::size_t shortLineStop(const std::uint8_t* from)
 {
 #if defined(__SSE2__)
-    const auto stopsOf = [](const std::uint8_t* bytes) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-        const __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\r')),
-                                           _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(endOfText))));
-        return static_cast<std::uint32_t>(_mm_movemask_epi8(stops));
-    };
-    const std::uint64_t all = stopsOf(from) | std::uint64_t{stopsOf(from + 16)} << 16 | std::uint64_t{1} << 32;
+    const std::uint64_t all = lineStopBits16(from) | lineStopBits16(from + 16) << 16 | std::uint64_t{1} << 32;
     return static_cast<std::size_t>(std::countr_zero(all));
 #else
     const auto gathered = [](std::uint64_t stops) { return (stops >> 7) * 0x0102040810204080 >> 56; };
@@ -183,6 +187,58 @@ inline std::size_t shortLineStop(const std::uint8_t* from)
                               std::uint64_t{1} << shortLineScan;
     return static_cast<std::size_t>(std::countr_zero(all));
 #endif
+}
+// The stops among the 64 bytes at `from`, one bit a byte, lowest first.
+constexpr std::size_t stopBlock = 64;
+inline std::uint64_t lineStopBits(const std::uint8_t* from)
+{
+#if defined(__SSE2__)
+    return lineStopBits16(from) | lineStopBits16(from + 16) << 16 | lineStopBits16(from + 32) << 32 |
+           lineStopBits16(from + 48) << 48;
+#else
+    std::uint64_t all = 0;
+    for (std::size_t word = 0; word < stopBlock / 8; ++word)
+        all |= ((lineStopsIn(from + 8 * word) >> 7) * 0x0102040810204080 >> 56) << (8 * word);
+    return all;
+#endif
+}
+// As many of `count` rounds of readBoundedString and endReadLine as end
+// within the bytes buffered and meet no 26, each line's stop found from
+// the stops of whole 64-byte stretches of the buffer; returns how many.
+template <std::size_t Capacity>
+std::size_t readBufferedLines(TextFile& file, BoundedString<Capacity>* into, std::size_t count)
+{
+    if (pendingFailure != 0 || file.mode != FileMode::Reading || file.end < stopBlock)
+        return 0;
+    const std::uint8_t* const buffer = file.buffer;
+    const std::uint32_t end = file.end;
+    const std::uint32_t lastBlock = (end - stopBlock) & ~std::uint32_t{stopBlock - 1};
+    std::uint32_t position = file.next;
+    std::uint32_t block = position & ~std::uint32_t{stopBlock - 1};
+    if (block > lastBlock)
+        return 0;
+    std::uint64_t stops = lineStopBits(buffer + block) & ~std::uint64_t{0} << (position - block);
+    std::size_t done = 0;
+    while (done < count) {
+        while (stops == 0) {
+            block += stopBlock;
+            if (block > lastBlock) {
+                file.next = position;
+                return done;
+            }
+            stops = lineStopBits(buffer + block);
+        }
+        const std::uint32_t stop = block + static_cast<std::uint32_t>(std::countr_zero(stops));
+        if (buffer[stop] != '\r' || stop + 1 >= end || position + Capacity > end)
+            break;
+        std::memcpy(into[done].bytes, buffer + position, Capacity);
+        into[done].length = static_cast<std::uint8_t>(std::min<std::uint32_t>(stop - position, Capacity));
+        position = stop + 1 + (buffer[stop + 1] == '\n' ? 1 : 0);
+        stops &= stops - 1;
+        ++done;
+    }
+    file.next = position;
+    return done;
 }
 void endReadLineSlow(TextFile& file);
 [[noreturn]] void stopWithReport(GuardPoint point);
@@ -286,6 +342,30 @@ inline void endReadLine(TextFile& file)
         }
     }
     detail::endReadLineSlow(file);
+}
+
+// Reads `count` lines into into[0 .. count-1] just as `count` rounds of
+// readBoundedString and endReadLine would, and returns how many rounds it
+// made: fewer than `count` only when a failure became pending in the last
+// of them, so that a verifyIo after each return stops where it would after
+// that round. With a failure already pending it makes one round, which
+// reads nothing.
+template <std::size_t Capacity>
+std::size_t readBoundedLines(TextFile& file, BoundedString<Capacity>* into, std::size_t count)
+{
+    std::size_t done = 0;
+    while (done < count) {
+        done += detail::readBufferedLines(file, into + done, count - done);
+        if (done == count)
+            break;
+        // A line that reaches the end of the buffer, or a 26, the plain way.
+        readBoundedString(file, into[done]);
+        endReadLine(file);
+        ++done;
+        if (pendingFailure != 0)
+            break;
+    }
+    return done;
 }
 
 // Writes value in decimal, with blanks in front up to `width` characters.
