@@ -42,10 +42,15 @@ constexpr unsigned sortedDigits = 3;
 constexpr unsigned unsortedBits = 8 * prefixBytes - digitBits * sortedDigits;
 constexpr std::size_t digitValues = std::size_t{1} << digitBits;
 
-// The radix passes move the keys back and forth between two tables;
-// sortedKeys is the one that holds them in the end.
-SortKey keyTables[2][maxEntries + 1];
-SortKey* sortedKeys = keyTables[0];
+// The keys of the entries in the order read, and in ascending order, once
+// sortEntries has run. Keeping both lets the count compare most positions
+// by their keys alone.
+SortKey keysAsRead[maxEntries + 1];
+SortKey sortedKeys[maxEntries + 1];
+// Room for sorting one bucket by its lower digits; a larger bucket is
+// sorted in place.
+constexpr std::size_t bucketScratchKeys = 4096;
+SortKey bucketScratch[bucketScratchKeys];
 
 // An entry's first six bytes, zero-padded, as a big-endian number. The bytes
 // behind an entry's length carry no meaning and are masked off.
@@ -94,6 +99,10 @@ void sortBucket(SortKey* keys, SortKey* scratch, std::size_t count)
         }
         return;
     }
+    if (count > bucketScratchKeys) {
+        std::sort(keys, keys + count);
+        return;
+    }
     SortKey* from = keys;
     SortKey* to = scratch;
     for (unsigned digit = 0; digit + 1 < sortedDigits; ++digit) {
@@ -113,17 +122,14 @@ void sortBucket(SortKey* keys, SortKey* scratch, std::size_t count)
         std::copy(from, from + count, keys);
 }
 
-// Sorts the keys of keyTables[0][1 .. entryCount] into keyTables[1] by the
-// sorted part of their prefixes, given how often each top digit occurs: the
-// top digit spreads them over buckets, and each bucket, small enough to stay
-// in the first cache, is then sorted by the digits below.
+// Fills sortedKeys[1 .. entryCount] with keysAsRead ordered by the sorted
+// part of their prefixes, given how often each top digit occurs: the top
+// digit spreads them over buckets, and each bucket, small enough to stay in
+// the first cache, is then sorted by the digits below.
 void sortByPrefix(const DigitCounts& topCounts)
 {
-    const auto count = static_cast<std::size_t>(entryCount);
-    SortKey* const from = keyTables[0] + 1;
-    SortKey* const to = keyTables[1] + 1;
     std::uint32_t starts[digitValues + 1];
-    std::uint32_t start = 0;
+    std::uint32_t start = 1;
     for (std::size_t value = 0; value < digitValues; ++value) {
         starts[value] = start;
         start += topCounts[value];
@@ -131,11 +137,10 @@ void sortByPrefix(const DigitCounts& topCounts)
     starts[digitValues] = start;
     std::uint32_t next[digitValues];
     std::copy(starts, starts + digitValues, next);
-    for (std::size_t i = 0; i < count; ++i)
-        to[next[digitOf(from[i], sortedDigits - 1)]++] = from[i];
+    for (std::int32_t i = 1; i <= entryCount; ++i)
+        sortedKeys[next[digitOf(keysAsRead[i], sortedDigits - 1)]++] = keysAsRead[i];
     for (std::size_t value = 0; value < digitValues; ++value)
-        sortBucket(to + starts[value], from + starts[value], starts[value + 1] - starts[value]);
-    sortedKeys = keyTables[1];
+        sortBucket(sortedKeys + starts[value], bucketScratch, starts[value + 1] - starts[value]);
 }
 
 // Calls `sort` on each run of two or more keys in [first, end) that share
@@ -156,8 +161,16 @@ void forEachRun(SortKey* first, const SortKey* end, Shared sharedOf, Sort sort)
 void sortEqualPrefixes()
 {
     forEachRun(sortedKeys + 1, sortedKeys + 1 + entryCount, sortedPartOf, [](SortKey* first, SortKey* end) {
-        std::sort(first, end);
+        if (!std::is_sorted(first, end))
+            std::sort(first, end);
         forEachRun(first, end, prefixOf, [](SortKey* equalFirst, SortKey* equalEnd) {
+            // Entries that share a prefix are often one text repeated (blank
+            // lines, say); such a run is in order already.
+            const EntryText& firstEntry = originalOrder[positionOf(*equalFirst)];
+            if (std::all_of(equalFirst + 1, equalEnd, [&firstEntry](SortKey key) {
+                    return textfiles::compareBoundedStrings(originalOrder[positionOf(key)], firstEntry) == 0;
+                }))
+                return;
             std::sort(equalFirst, equalEnd, [](SortKey left, SortKey right) {
                 return textfiles::compareBoundedStrings(originalOrder[positionOf(left)],
                                                         originalOrder[positionOf(right)]) < 0;
@@ -173,16 +186,13 @@ void sortEqualPrefixes()
 void sortEntries()
 {
     DigitCounts topCounts = {};
-    sortedKeys = keyTables[0];
     for (std::int32_t i = 1; i <= entryCount; ++i) {
-        const SortKey key = sortKeyOf(i);
-        keyTables[0][i] = key;
-        ++topCounts[digitOf(key, sortedDigits - 1)];
+        keysAsRead[i] = sortKeyOf(i);
+        ++topCounts[digitOf(keysAsRead[i], sortedDigits - 1)];
     }
-    if (entryCount > 1) {
-        sortByPrefix(topCounts);
+    sortByPrefix(topCounts);
+    if (entryCount > 1)
         sortEqualPrefixes();
-    }
 }
 
 const EntryText& sortedEntry(std::int32_t position) { return originalOrder[positionOf(sortedKeys[position])]; }
@@ -192,10 +202,11 @@ void readList()
     entryCount = textfiles::readInteger(input);
     textfiles::endReadLine(input);
     textfiles::verifyIo(countRead);
-    // Each entry is read straight into its place in the list as read.
-    for (std::int32_t i = 1; i <= entryCount; ++i) {
-        textfiles::readBoundedString(input, originalOrder[i]);
-        textfiles::endReadLine(input);
+    // Each entry is read straight into its place in the list as read, many
+    // lines a call; a call returns early only with a failure to stop at.
+    const auto count = static_cast<std::size_t>(std::max<std::int16_t>(entryCount, 0));
+    for (std::size_t read = 0; read < count;) {
+        read += textfiles::readBoundedLines(input, originalOrder + 1 + read, count - read);
         textfiles::verifyIo(entryRead);
     }
 }
@@ -209,7 +220,7 @@ void countDisplaced()
         const SortKey sorted = sortedKeys[i];
         if (positionOf(sorted) == i)
             continue;
-        if (prefixOf(sorted) != prefixOfEntry(originalOrder[i]) ||
+        if (prefixOf(sorted) != prefixOf(keysAsRead[i]) ||
             textfiles::compareBoundedStrings(originalOrder[positionOf(sorted)], originalOrder[i]) != 0)
             ++displaced;
     }

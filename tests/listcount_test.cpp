@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "listcount.h"
+#include "fault_host.h"
 #include "listcount_reference.h"
 #include "scratch_folder.h"
 
@@ -69,8 +70,8 @@ TEST(ListCount, MatchesTheExchangeSortOnRandomLists)
 }
 
 // Whole files, read as zaroru reads them: long lines, lines ended by CR
-// alone or LF alone, byte 26 and missing lines, held to the rules written
-// out over the bytes.
+// alone or LF alone, byte 26 and missing lines, lists longer than a block
+// and reads cut short, held to the rules written out over the bytes.
 TEST(ListCount, ReadsAndCountsRandomFilesAsTheRulesSay)
 {
     testing_support::ScratchFolder folder;
@@ -78,7 +79,8 @@ TEST(ListCount, ReadsAndCountsRandomFilesAsTheRulesSay)
     const std::vector<std::string> lineEnds = {"\r\n", "\r\n", "\r\n", "\r", "\n", "\r\r\n", std::string(1, '\x1a')};
     const char alphabet[] = {'a', 'b', 'B', ' ', '\t', '\0', '\x80', '\xff'};
     for (int round = 0; round < 300; ++round) {
-        const std::size_t lines = random() % 120;
+        // A few lists are longer than a read block.
+        const std::size_t lines = round % 100 == 0 ? 4500 + random() % 500 : random() % 120;
         std::string text = std::to_string(random() % 8 == 0 ? lines + random() % 5 : lines);
         text.append(random() % 4 == 0 ? "  words\r\n" : "\r\n");
         for (std::size_t i = 0; i < lines; ++i) {
@@ -87,6 +89,11 @@ TEST(ListCount, ReadsAndCountsRandomFilesAsTheRulesSay)
             text.append(lineEnds[random() % (round % 4 == 0 ? lineEnds.size() : 3)]);
         }
         testing_support::writeBytes("zaroru.in", text);
+        // Some files come in reads of a few hundred bytes, so that lines
+        // meet the end of what is buffered at every place.
+        testing_support::FaultHost host;
+        if (round % 3 == 1)
+            host.limitReads(static_cast<std::int32_t>(60 + random() % 300));
         textfiles::pendingFailure = 0;
         textfiles::assignFile(listcount::input, "zaroru.in");
         textfiles::openForReading(listcount::input);
