@@ -107,7 +107,7 @@ int main(int argc, char** argv)
     for (std::size_t program = 0; program < timings.size(); ++program) {
         Timing& timing = timings[program];
         std::sort(timing.seconds.begin(), timing.seconds.end());
-        (void)std::printf("min %.4f s  median %.4f s  peak %.1f MB  status %d\n", timing.seconds.front(),
+        (void)std::printf("min %.5f s  median %.5f s  peak %.1f MB  status %d\n", timing.seconds.front(),
                           timing.seconds[timing.seconds.size() / 2], static_cast<double>(timing.peakKilobytes) / 1024.0,
                           timing.first.status);
     }
