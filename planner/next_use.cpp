@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cmath>
 #include <limits>
 #include <random>
 #include <utility>
@@ -81,6 +80,29 @@ struct LatestPositionTable {
     }
 };
 
+// ln x for x of at least 1, to far better than the estimate needs: the
+// power of two is taken from the bits, and the rest from the series of
+// 2 atanh((y - 1) / (y + 1)) for y in [1, 2). (The maths library is left
+// out of the program: loading it costs a small run more than this.)
+double naturalLog(double x)
+{
+    constexpr unsigned fractionBits = 52;
+    constexpr std::uint64_t exponentOfOne = 1023;
+    const auto bits = std::bit_cast<std::uint64_t>(x);
+    const auto exponent =
+        static_cast<double>(static_cast<std::int64_t>(bits >> fractionBits) - static_cast<std::int64_t>(exponentOfOne));
+    const double y =
+        std::bit_cast<double>((bits & ((std::uint64_t{1} << fractionBits) - 1)) | exponentOfOne << fractionBits);
+    const double t = (y - 1) / (y + 1);
+    double sum = 0;
+    double power = t;
+    for (int odd = 1; odd < 30; odd += 2) {
+        sum += power / odd;
+        power *= t * t;
+    }
+    return exponent * 0.69314718055994531 + 2 * sum;
+}
+
 // About how many different items there are, from one pass with a small
 // sketch (HyperLogLog over 4096 registers, within a few per cent): the
 // table of latest positions is then made that size at once, for growing it
@@ -100,13 +122,13 @@ double estimateDistinctItems(const LargeTable<std::int32_t>& items)
     double sum = 0;
     std::size_t empty = 0;
     for (const std::uint8_t rank : registers) {
-        sum += std::ldexp(1.0, -rank);
+        sum += std::bit_cast<double>(std::uint64_t{1023u - rank} << 52); // 2 to the -rank
         empty += rank == 0 ? 1 : 0;
     }
     const auto m = static_cast<double>(registerCount);
     const double estimate = 0.7213 / (1 + 1.079 / m) * m * m / sum;
     // Few items: counting the registers still empty is the better guess.
-    return estimate <= 2.5 * m && empty > 0 ? m * std::log(m / static_cast<double>(empty)) : estimate;
+    return estimate <= 2.5 * m && empty > 0 ? m * naturalLog(m / static_cast<double>(empty)) : estimate;
 }
 
 // Room for twice the items: the table is kept at most half full. An
