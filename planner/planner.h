@@ -44,11 +44,23 @@ struct RequestTable {
     template <typename Use>
     decltype(auto) visit(Use&& use)
     {
-        if (width == 1)
-            return use(oneByte);
-        if (width == 2)
-            return use(twoBytes);
-        return use(fourBytes);
+        return visitTable(*this, use);
+    }
+    template <typename Use>
+    decltype(auto) visit(Use&& use) const
+    {
+        return visitTable(*this, use);
+    }
+
+private:
+    template <typename Table, typename Use>
+    static decltype(auto) visitTable(Table& table, Use& use)
+    {
+        if (table.width == 1)
+            return use(table.oneByte);
+        if (table.width == 2)
+            return use(table.twoBytes);
+        return use(table.fourBytes);
     }
 };
 

@@ -59,7 +59,7 @@ void widen(RequestTable& table, unsigned newWidth)
 
 std::size_t RequestTable::size() const
 {
-    return width == 1 ? oneByte.size() : width == 2 ? twoBytes.size() : fourBytes.size();
+    return visit([](const auto& entries) { return entries.size(); });
 }
 
 void RequestTable::clear() { *this = RequestTable(); }
@@ -87,15 +87,7 @@ void RequestTable::assign(const std::vector<std::int32_t>& values)
 
 std::vector<std::int32_t> RequestTable::values() const
 {
-    std::vector<std::int32_t> all(size());
-    const auto copy = [&](const auto& entries) { std::copy(entries.begin(), entries.end(), all.begin()); };
-    if (width == 1)
-        copy(oneByte);
-    else if (width == 2)
-        copy(twoBytes);
-    else
-        copy(fourBytes);
-    return all;
+    return visit([](const auto& entries) { return std::vector<std::int32_t>(entries.begin(), entries.end()); });
 }
 
 std::vector<std::int32_t> nextUsePositions()

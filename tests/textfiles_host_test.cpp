@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "host_posix.h"
+#include "real_files.h"
 #include "scratch_folder.h"
 #include "textfiles/textfiles.h"
 
@@ -56,27 +57,7 @@ TEST(PosixHost, RefusedReadsWritesAndClosesPassOnTheirFailure)
     EXPECT_EQ(host::calls.close(writing, Direction::Writing), 0);
 }
 
-class RealFiles : public ::testing::Test {
-protected:
-    void SetUp() override { pendingFailure = 0; }
-    void TearDown() override { pendingFailure = 0; }
-
-    // The failure that opening `name` leaves pending.
-    std::int16_t openingFails(const char* name, bool forWriting)
-    {
-        pendingFailure = 0;
-        TextFile file;
-        assignFile(file, name);
-        forWriting ? openForWriting(file) : openForReading(file);
-        const std::int16_t number = pendingFailure;
-        pendingFailure = 0;
-        if (file.mode != FileMode::Closed)
-            closeFile(file);
-        return number;
-    }
-
-    testing_support::ScratchFolder folder;
-};
+using testing_support::RealFiles;
 
 TEST_F(RealFiles, OpeningFailsWithTheNumberOfItsCause)
 {

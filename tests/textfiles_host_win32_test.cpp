@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "host_win32.h"
+#include "real_files.h"
 #include "scratch_folder.h"
 #include "textfiles/textfiles.h"
 
@@ -44,27 +45,7 @@ TEST(WindowsHost, MapsTheSystemsCodesOntoTheLayersNumbers)
         EXPECT_EQ(host::errorNumberFor(static_cast<systemfiles::ErrorCode>(c.code)), c.number) << c.code;
 }
 
-class RealFiles : public ::testing::Test {
-protected:
-    void SetUp() override { pendingFailure = 0; }
-    void TearDown() override { pendingFailure = 0; }
-
-    // The failure that opening `name` leaves pending.
-    std::int16_t openingFails(const char* name, bool forWriting)
-    {
-        pendingFailure = 0;
-        TextFile file;
-        assignFile(file, name);
-        forWriting ? openForWriting(file) : openForReading(file);
-        const std::int16_t number = pendingFailure;
-        pendingFailure = 0;
-        if (file.mode != FileMode::Closed)
-            closeFile(file);
-        return number;
-    }
-
-    testing_support::ScratchFolder folder;
-};
+using testing_support::RealFiles;
 
 TEST_F(RealFiles, OpeningFailsWithTheNumberOfItsCause)
 {

@@ -161,47 +161,36 @@ inline std::uint64_t lineStopsIn(const std::uint8_t* from)
         word = __builtin_bswap64(word);
     return zeroBytes(word ^ (everyByte * '\r')) | zeroBytes(word ^ (everyByte * endOfText));
 }
-// lineStopWithin for the 32 bytes at `from`, without a branch: the four
-// words' stops are gathered into one bit a byte, and the first stop is one
-// count of trailing zeros.
-constexpr std::size_t shortLineScan = 32;
-#if defined(__SSE2__)
-// The stops among the 16 bytes at `from`, one bit a byte.
-inline std::uint64_t lineStopBits16(const std::uint8_t* from)
-{
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    const __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\r')),
-                                       _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(endOfText))));
-    return static_cast<std::uint32_t>(_mm_movemask_epi8(stops));
-}
-#endif
-inline std::size_t shortLineStop(const std::uint8_t* from)
-{
-#if defined(__SSE2__)
-    const std::uint64_t all = lineStopBits16(from) | lineStopBits16(from + 16) << 16 | std::uint64_t{1} << 32;
-    return static_cast<std::size_t>(std::countr_zero(all));
-#else
-    const auto gathered = [](std::uint64_t stops) { return (stops >> 7) * 0x0102040810204080 >> 56; };
-    const std::uint64_t all = gathered(lineStopsIn(from)) | gathered(lineStopsIn(from + 8)) << 8 |
-                              gathered(lineStopsIn(from + 16)) << 16 | gathered(lineStopsIn(from + 24)) << 24 |
-                              std::uint64_t{1} << shortLineScan;
-    return static_cast<std::size_t>(std::countr_zero(all));
-#endif
-}
-// The stops among the 64 bytes at `from`, one bit a byte, lowest first.
-constexpr std::size_t stopBlock = 64;
+// The stops among the `Bytes` bytes at `from` (a multiple of 16), one bit a
+// byte, lowest first: without SSE2 each word's stops are gathered from the
+// high bits of lineStopsIn into one bit a byte.
+template <std::size_t Bytes>
 inline std::uint64_t lineStopBits(const std::uint8_t* from)
 {
-#if defined(__SSE2__)
-    return lineStopBits16(from) | lineStopBits16(from + 16) << 16 | lineStopBits16(from + 32) << 32 |
-           lineStopBits16(from + 48) << 48;
-#else
+    static_assert(Bytes % 16 == 0 && Bytes <= 64);
     std::uint64_t all = 0;
-    for (std::size_t word = 0; word < stopBlock / 8; ++word)
+#if defined(__SSE2__)
+    for (std::size_t part = 0; part < Bytes / 16; ++part) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * part));
+        const __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\r')),
+                                           _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(endOfText))));
+        all |= std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(stops))} << (16 * part);
+    }
+#else
+    for (std::size_t word = 0; word < Bytes / 8; ++word)
         all |= ((lineStopsIn(from + 8 * word) >> 7) * 0x0102040810204080 >> 56) << (8 * word);
-    return all;
 #endif
+    return all;
 }
+// lineStopWithin for the 32 bytes at `from`, without a branch: the first
+// stop is one count of trailing zeros.
+constexpr std::size_t shortLineScan = 32;
+inline std::size_t shortLineStop(const std::uint8_t* from)
+{
+    return static_cast<std::size_t>(
+        std::countr_zero(lineStopBits<shortLineScan>(from) | std::uint64_t{1} << shortLineScan));
+}
+constexpr std::size_t stopBlock = 64;
 // As many of `count` rounds of readBoundedString and endReadLine as end
 // within the bytes buffered and meet no 26, each line's stop found from
 // the stops of whole 64-byte stretches of the buffer; returns how many.
@@ -217,7 +206,7 @@ std::size_t readBufferedLines(TextFile& file, BoundedString<Capacity>* into, std
     std::uint32_t block = position & ~std::uint32_t{stopBlock - 1};
     if (block > lastBlock)
         return 0;
-    std::uint64_t stops = lineStopBits(buffer + block) & ~std::uint64_t{0} << (position - block);
+    std::uint64_t stops = lineStopBits<stopBlock>(buffer + block) & ~std::uint64_t{0} << (position - block);
     std::size_t done = 0;
     while (done < count) {
         while (stops == 0) {
@@ -226,7 +215,7 @@ std::size_t readBufferedLines(TextFile& file, BoundedString<Capacity>* into, std
                 file.next = position;
                 return done;
             }
-            stops = lineStopBits(buffer + block);
+            stops = lineStopBits<stopBlock>(buffer + block);
         }
         const std::uint32_t stop = block + static_cast<std::uint32_t>(std::countr_zero(stops));
         if (buffer[stop] != '\r' || stop + 1 >= end || position + Capacity > end)
