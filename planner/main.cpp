@@ -18,8 +18,10 @@ int main()
     systemfiles::keepFailuresAsErrors();
     try {
         planner::readRequests();
-        planner::buildNextUse();
-        planner::countMisses();
+        if (!planner::countMissesWithoutNextUses()) {
+            planner::buildNextUse();
+            planner::countMisses();
+        }
     } catch (const std::bad_alloc&) {
         (void)std::fputs("rudeziv: not enough memory for the requests of rudeziv.in\n", stderr);
         return resultLostStatus;

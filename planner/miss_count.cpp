@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <type_traits>
+#include <vector>
 
 #include "large_table.h"
 #include "planner.h"
@@ -131,23 +132,18 @@ struct Player {
     std::int64_t filled = 0;
     std::int64_t neverAgain = 0;
 
-    // With no more items than slots nothing is ever evicted, and the largest
-    // position need not be kept.
-    void playAll(bool evicting)
+    void playAll()
     {
         for (std::size_t base = 0; base < itemsRead; base += wordBits) {
-            if (!evicting)
-                playWord<true, false>(base);
-            else if (filled < slots)
-                playWord<true, true>(base);
+            if (filled < slots)
+                playWord<true>(base);
             else
-                playWord<false, true>(base);
+                playWord<false>(base);
         }
     }
 
-    // While Filling, a miss may still take a free slot; unless Evicting, it
-    // always does.
-    template <bool Filling, bool Evicting>
+    // While Filling, a miss may still take a free slot.
+    template <bool Filling>
     void playWord(std::size_t base)
     {
         // The state is worked on in locals: the counts are 64-bit integers
@@ -179,8 +175,7 @@ struct Player {
             // are set whatever becomes of it.
             if (step != 0 && (current & bit) != 0 && use < itemsRead) {
                 current ^= bit;
-                if (Evicting)
-                    largest = std::max(largest, use);
+                largest = std::max(largest, use);
                 if ((use >> wordShift) == word)
                     current |= bitOf(use);
                 else
@@ -192,7 +187,7 @@ struct Player {
             current ^= hit;
             if (hit == 0) {
                 ++misses;
-                if (!Evicting || (Filling && filled < slots)) {
+                if (Filling && filled < slots) {
                     ++filled;
                 } else if (neverAgain > 0) {
                     --neverAgain; // which of them goes does not change any later hit
@@ -213,8 +208,7 @@ struct Player {
                 ++neverAgain;
                 continue;
             }
-            if (Evicting)
-                largest = std::max(largest, next);
+            largest = std::max(largest, next);
             if ((next >> wordShift) != word) {
                 cached.insert(next);
             } else {
@@ -255,10 +249,35 @@ bool playWith(std::size_t size, std::int64_t& missCount)
             itemsRead,
             static_cast<std::size_t>(requestCount),
             capacity};
-        player.playAll(distinctItems > capacity);
+        player.playAll();
         missCount = player.misses;
     });
     return static_cast<std::int64_t>(itemsRead) < requestCount && cached.contains(itemsRead);
+}
+
+// How many different items `items` holds, counting item 0 too when
+// `withZero`, but only so far as to tell whether there are more than
+// `enough`. The items are marked in a table indexed by their value, a
+// stretch at a time, and the marks are counted after each stretch.
+template <typename Entry>
+std::int64_t narrowItemsUpTo(const LargeTable<Entry>& items, bool withZero, std::int64_t enough)
+{
+    if constexpr (sizeof(Entry) >= sizeof(std::int32_t)) {
+        return enough + 1; // never asked: wide items are counted with their next uses
+    } else {
+        using Value = std::make_unsigned_t<Entry>;
+        std::vector<std::uint8_t> seen(std::size_t{1} << (8 * sizeof(Entry)));
+        seen[0] = withZero ? 1 : 0;
+        constexpr std::size_t stretch = std::size_t{1} << 16;
+        std::int64_t distinct = withZero ? 1 : 0;
+        for (std::size_t from = 0; from < items.size() && distinct <= enough; from += stretch) {
+            const std::size_t to = std::min(from + stretch, items.size());
+            for (std::size_t position = from; position < to; ++position)
+                seen[static_cast<Value>(items[position])] = 1;
+            distinct = std::count(seen.begin(), seen.end(), std::uint8_t{1});
+        }
+        return distinct;
+    }
 }
 
 // The height of the tree over `size` positions: its top level is one word.
@@ -272,12 +291,34 @@ unsigned levelsFor(std::size_t size)
 
 } // namespace
 
+bool countMissesWithoutNextUses()
+{
+    if (capacity > 0) {
+        if (requests.width == sizeof(std::int32_t))
+            return false;
+        // The requests the file claims but does not hold are for item 0.
+        const bool tailOfZeros = static_cast<std::int64_t>(requests.size()) < requestCount;
+        const std::int64_t distinct =
+            requests.visit([&](const auto& items) { return narrowItemsUpTo(items, tailOfZeros, capacity); });
+        if (distinct > capacity)
+            return false;
+        distinctItems = distinct;
+    }
+    countMisses(); // which needs no next use now
+    return true;
+}
+
 void countMisses()
 {
     // Without slots every request misses, those the file claims but does
     // not hold included.
     if (capacity <= 0) {
         misses = std::max(requestCount, 0);
+        return;
+    }
+    // With room for every item none is ever evicted: each misses once.
+    if (distinctItems <= capacity) {
+        misses = static_cast<std::int32_t>(distinctItems);
         return;
     }
     // Next uses lie in 1 .. itemsRead, or are requestCount ("none").

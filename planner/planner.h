@@ -76,7 +76,8 @@ extern RequestTable nextUse;
 // position's first: the count takes them from the back.
 extern LargeTable<std::int32_t> distantNextUses;
 // How many different items there are among the requests, those the file
-// claims but does not hold included (buildNextUse counts them).
+// claims but does not hold included (buildNextUse counts them, or
+// countMissesWithoutNextUses for small items).
 extern std::int64_t distinctItems;
 // The next use of every item read, as positions (for tests).
 std::vector<std::int32_t> nextUsePositions();
@@ -92,6 +93,12 @@ void readRequests();
 // Fills nextUse from requestCount and requests, turning the one table into
 // the other in place: an item is not needed once its next use is known.
 void buildNextUse();
+// Sets misses where no next use is needed, and says whether it did: with
+// no slots every request misses, and with room for every item none is ever
+// evicted, so each misses once, at its first request. Items of one or two
+// bytes are counted here at a glance each (into distinctItems); wider ones
+// are counted with their next uses.
+bool countMissesWithoutNextUses();
 // Plays the requests through the cache under farthest-next-use replacement
 // and leaves the miss count in misses.
 void countMisses();

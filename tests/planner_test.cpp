@@ -33,6 +33,15 @@ reference::PlannerTables referenceFor(std::int32_t claimed, std::int32_t slots, 
     return t;
 }
 
+// The count as the program makes it: next uses only where they are needed.
+void countAsTheProgramDoes()
+{
+    if (!planner::countMissesWithoutNextUses()) {
+        planner::buildNextUse();
+        planner::countMisses();
+    }
+}
+
 struct NextUseCase {
     const char* name;
     Items requests;
@@ -95,6 +104,9 @@ TEST(MissCount, CountsFarthestNextUseMisses)
         planner::buildNextUse();
         planner::countMisses();
         EXPECT_EQ(planner::misses, c.misses) << c.name;
+        load(c.claimed, c.slots, c.read);
+        countAsTheProgramDoes();
+        EXPECT_EQ(planner::misses, c.misses) << c.name << ", as the program counts";
     }
 }
 
@@ -110,10 +122,12 @@ TEST(MissCount, MatchesTheLinearScanOnRandomSequences)
         const std::int32_t capacityChoices[] = {-2, 0, 1, 2, 3, distinct / 2, distinct, distinct + 5};
         const std::int32_t slots = capacityChoices[random() % 8];
         const bool wide = round % 7 == 0;
+        // Items of two bytes, far apart.
+        const std::int32_t spread = round % 7 == 1 ? 151 : 1;
         Items read(static_cast<std::size_t>(length));
         for (std::int32_t& item : read)
             item = wide ? static_cast<std::int32_t>(random())
-                        : static_cast<std::int32_t>(random() % distinct) - distinct / 3;
+                        : (static_cast<std::int32_t>(random() % distinct) - distinct / 3) * spread;
         std::int32_t claimed = length;
         if (round % 5 == 0) {
             read.resize(read.size() / 2);
@@ -132,6 +146,9 @@ TEST(MissCount, MatchesTheLinearScanOnRandomSequences)
         ASSERT_EQ(planner::nextUsePositions(), expectedNextUse) << "round " << round;
         ASSERT_EQ(planner::misses, expected.misses)
             << "round " << round << ", length " << length << ", capacity " << slots;
+        load(claimed, slots, read);
+        countAsTheProgramDoes();
+        ASSERT_EQ(planner::misses, expected.misses) << "round " << round << ", as the program counts";
     }
 }
 
