@@ -112,11 +112,18 @@ double estimateDistinctItems(const LargeTable<std::int32_t>& items)
     constexpr unsigned registerBits = 12;
     constexpr std::size_t registerCount = std::size_t{1} << registerBits;
     std::array<std::uint8_t, registerCount> registers{};
+    // The rank is one more than the leading zeros of the hash's other 52
+    // bits (53 at most). It is read from the exponent of those bits, with
+    // one bit put behind them, as a double, which holds them exactly: the
+    // conversion is much faster than a bit scan where lzcnt is not there.
+    constexpr unsigned otherBits = 64 - registerBits;
+    constexpr std::uint64_t rankOfOne = 1023 + otherBits + 1;
     for (const std::int32_t item : items) {
         const std::uint64_t hash = static_cast<std::uint64_t>(static_cast<std::uint32_t>(item)) * 0x9E3779B97F4A7C15;
+        const std::uint64_t others = (hash & ((std::uint64_t{1} << otherBits) - 1)) << 1 | 1;
         const auto rank = static_cast<std::uint8_t>(
-            std::countl_zero(hash << registerBits | std::uint64_t{1} << (registerBits - 1)) + 1);
-        std::uint8_t& slot = registers[hash >> (64 - registerBits)];
+            rankOfOne - (std::bit_cast<std::uint64_t>(static_cast<double>(static_cast<std::int64_t>(others))) >> 52));
+        std::uint8_t& slot = registers[hash >> otherBits];
         slot = std::max(slot, rank);
     }
     double sum = 0;
