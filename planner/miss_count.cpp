@@ -48,29 +48,23 @@ struct PositionSet {
 
     bool contains(std::size_t position) const { return (levels[0][position >> wordShift] & bitOf(position)) != 0; }
 
-    // A word that is not empty has every summary bit above it set already,
-    // so an update goes up only as far as the first word it changes the
-    // emptiness of.
+    // Every summary bit above is set too, whether it was already or not.
+    // The words above are few and in cache, while a test of whether the
+    // word was empty is a branch no processor foresees when the cached
+    // positions are sparse: setting them all is far cheaper than a
+    // mispredicted branch.
     void insert(std::size_t position)
     {
-        std::uint64_t& word = levels[0][position >> wordShift];
-        const bool summarised = word != 0;
-        word |= bitOf(position);
-        if (!summarised)
-            summarise(position);
+        levels[0][position >> wordShift] |= bitOf(position);
+        summarise(position);
     }
 
-    // Sets the summary bits above the word of `position`, as the first
-    // insertion into an empty word does.
+    // Sets the summary bits above the word of `position`.
     void summarise(std::size_t position)
     {
         for (unsigned level = 1; level < Levels; ++level) {
             position >>= wordShift;
-            std::uint64_t& word = levels[level][position >> wordShift];
-            const bool summarised = word != 0;
-            word |= bitOf(position);
-            if (summarised)
-                return;
+            levels[level][position >> wordShift] |= bitOf(position);
         }
     }
 

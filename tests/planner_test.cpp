@@ -1,6 +1,7 @@
 // The next-use table and the miss count, held to the original algorithms.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 
 #include "planner.h"
@@ -167,6 +168,28 @@ TEST(MissCount, MatchesTheLinearScanBeyondTheOldTableLimits)
         planner::buildNextUse();
         planner::countMisses();
         EXPECT_EQ(planner::misses, expected.misses) << "capacity " << slots;
+    }
+}
+
+// Few slots over many positions: the cached positions lie far apart, so an
+// eviction walks across the position tree, past words that hits have left
+// empty, and down to the next one.
+TEST(MissCount, MatchesTheLinearScanWithFewSlotsOverLongRuns)
+{
+    std::mt19937 random(11);
+    for (int round = 0; round < 60; ++round) {
+        const std::int32_t slots = std::array<std::int32_t, 6>{1, 2, 3, 5, 8, 40}[static_cast<std::size_t>(round % 6)];
+        const auto distinct = std::array<std::uint32_t, 5>{2, 3, 12, 100, 4000}[static_cast<std::size_t>(round % 5)];
+        Items read(3000);
+        for (std::int32_t& item : read)
+            item = static_cast<std::int32_t>(random() % distinct);
+        const std::int32_t claimed = round % 4 == 0 ? 3500 : 3000;
+        reference::PlannerTables expected = referenceFor(claimed, slots, read);
+        reference::buildNextUse(expected);
+        reference::countMisses(expected);
+        load(claimed, slots, read);
+        countAsTheProgramDoes();
+        ASSERT_EQ(planner::misses, expected.misses) << "round " << round << ", capacity " << slots;
     }
 }
 
