@@ -18,10 +18,7 @@ int main()
     systemfiles::keepFailuresAsErrors();
     try {
         planner::readRequests();
-        if (!planner::countMissesWithoutNextUses()) {
-            planner::buildNextUse();
-            planner::countMisses();
-        }
+        planner::countFewestMisses();
     } catch (const std::bad_alloc&) {
         (void)std::fputs("rudeziv: not enough memory for the requests of rudeziv.in\n", stderr);
         return resultLostStatus;

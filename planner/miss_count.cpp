@@ -253,11 +253,12 @@ bool playWith(std::size_t size, std::int64_t& missCount)
 // `withZero`, but only so far as to tell whether there are more than
 // `enough`. The items are marked in a table indexed by their value, a
 // stretch at a time, and the marks are counted after each stretch.
+// Wide items are not counted here: more than `enough` is all it says.
 template <typename Entry>
 std::int64_t narrowItemsUpTo(const LargeTable<Entry>& items, bool withZero, std::int64_t enough)
 {
     if constexpr (sizeof(Entry) >= sizeof(std::int32_t)) {
-        return enough + 1; // never asked: wide items are counted with their next uses
+        return enough + 1;
     } else {
         using Value = std::make_unsigned_t<Entry>;
         std::vector<std::uint8_t> seen(std::size_t{1} << (8 * sizeof(Entry)));
@@ -285,21 +286,20 @@ unsigned levelsFor(std::size_t size)
 
 } // namespace
 
-bool countMissesWithoutNextUses()
+void countFewestMisses()
 {
     if (capacity > 0) {
-        if (requests.width == sizeof(std::int32_t))
-            return false;
         // The requests the file claims but does not hold are for item 0.
         const bool tailOfZeros = static_cast<std::int64_t>(requests.size()) < requestCount;
         const std::int64_t distinct =
             requests.visit([&](const auto& items) { return narrowItemsUpTo(items, tailOfZeros, capacity); });
-        if (distinct > capacity)
-            return false;
-        distinctItems = distinct;
+        if (distinct > capacity) {
+            buildNextUse();
+        } else {
+            distinctItems = distinct;
+        }
     }
-    countMisses(); // which needs no next use now
-    return true;
+    countMisses(); // which needs no next use with no slots or room for every item
 }
 
 void countMisses()

@@ -1,6 +1,6 @@
-// The cache-miss planner behind rudeziv: program-wide tables and the four
-// steps that meet only in them. The entry runs the steps once each, in the
-// order declared here.
+// The cache-miss planner behind rudeziv: program-wide tables and the steps
+// that meet only in them. The entry reads the requests, counts the misses
+// and writes them, once each.
 #pragma once
 
 #include <cstddef>
@@ -77,7 +77,7 @@ extern RequestTable nextUse;
 extern LargeTable<std::int32_t> distantNextUses;
 // How many different items there are among the requests, those the file
 // claims but does not hold included (buildNextUse counts them, or
-// countMissesWithoutNextUses for small items).
+// countFewestMisses for small items).
 extern std::int64_t distinctItems;
 // The next use of every item read, as positions (for tests).
 std::vector<std::int32_t> nextUsePositions();
@@ -93,15 +93,15 @@ void readRequests();
 // Fills nextUse from requestCount and requests, turning the one table into
 // the other in place: an item is not needed once its next use is known.
 void buildNextUse();
-// Sets misses where no next use is needed, and says whether it did: with
-// no slots every request misses, and with room for every item none is ever
-// evicted, so each misses once, at its first request. Items of one or two
-// bytes are counted here at a glance each (into distinctItems); wider ones
-// are counted with their next uses.
-bool countMissesWithoutNextUses();
 // Plays the requests through the cache under farthest-next-use replacement
-// and leaves the miss count in misses.
+// and leaves the miss count in misses. Needs nextUse and distinctItems.
 void countMisses();
+// Leaves in misses the count for the requests read, building next uses
+// only when they are needed: with no slots every request misses, and with
+// room for every item none is ever evicted, so each misses once, at its
+// first request. Items of one or two bytes are counted at a glance each
+// (into distinctItems); wider ones are counted with their next uses.
+void countFewestMisses();
 // Writes misses and CR LF to "rudeziv.out"; records a failure in
 // resultWriteError.
 void writeMisses();

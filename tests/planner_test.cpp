@@ -34,15 +34,6 @@ reference::PlannerTables referenceFor(std::int32_t claimed, std::int32_t slots, 
     return t;
 }
 
-// The count as the program makes it: next uses only where they are needed.
-void countAsTheProgramDoes()
-{
-    if (!planner::countMissesWithoutNextUses()) {
-        planner::buildNextUse();
-        planner::countMisses();
-    }
-}
-
 struct NextUseCase {
     const char* name;
     Items requests;
@@ -106,7 +97,7 @@ TEST(MissCount, CountsFarthestNextUseMisses)
         planner::countMisses();
         EXPECT_EQ(planner::misses, c.misses) << c.name;
         load(c.claimed, c.slots, c.read);
-        countAsTheProgramDoes();
+        planner::countFewestMisses();
         EXPECT_EQ(planner::misses, c.misses) << c.name << ", as the program counts";
     }
 }
@@ -148,7 +139,7 @@ TEST(MissCount, MatchesTheLinearScanOnRandomSequences)
         ASSERT_EQ(planner::misses, expected.misses)
             << "round " << round << ", length " << length << ", capacity " << slots;
         load(claimed, slots, read);
-        countAsTheProgramDoes();
+        planner::countFewestMisses();
         ASSERT_EQ(planner::misses, expected.misses) << "round " << round << ", as the program counts";
     }
 }
@@ -188,7 +179,7 @@ TEST(MissCount, MatchesTheLinearScanWithFewSlotsOverLongRuns)
         reference::buildNextUse(expected);
         reference::countMisses(expected);
         load(claimed, slots, read);
-        countAsTheProgramDoes();
+        planner::countFewestMisses();
         ASSERT_EQ(planner::misses, expected.misses) << "round " << round << ", capacity " << slots;
     }
 }
