@@ -79,7 +79,7 @@ struct PositionSet {
     }
 
     // Takes out `position`, the largest in the set, and returns the largest
-    // left, which the set must hold. Every bit left in the words on the way
+    // left, or 0 when none is. Every bit left in the words on the way
     // up lies below the one taken out, so the first word not left empty
     // leads down to it: mostly the same word, or one word further down.
     std::size_t takeLargest(std::size_t position)
@@ -113,6 +113,13 @@ struct PositionSet {
 // only raise it, a hit takes out the smallest position (so the largest only
 // when it is the last), and after an eviction the new largest is the next
 // one down, which lies close by.
+//
+// With few slots for many items, most misses bring in an item whose next use
+// lies beyond every other, so that it is the very one the next miss evicts.
+// Such a position is held apart, outside the set, while no other is: putting
+// it in and taking it out again would walk the tree twice, across long
+// stretches of empty words. The victim of a miss is the larger of the held
+// position and the set's largest, and a request for the held position hits.
 template <unsigned Levels, typename Entry>
 struct Player {
     PositionSet<Levels>& cached;
@@ -125,6 +132,7 @@ struct Player {
     std::int64_t misses = 0;
     std::int64_t filled = 0;
     std::int64_t neverAgain = 0;
+    std::size_t held = 0; // 0: none (no next use is position 0)
 
     void playAll()
     {
@@ -152,6 +160,7 @@ struct Player {
         std::int64_t misses = this->misses;
         std::int64_t filled = this->filled;
         std::int64_t neverAgain = this->neverAgain;
+        std::size_t held = this->held;
         const std::size_t word = base >> wordShift;
         const std::size_t end = std::min(base + wordBits, itemsRead);
         std::uint64_t current = words[word];
@@ -179,17 +188,24 @@ struct Player {
             const std::size_t next = step != 0 ? use : static_cast<std::size_t>(*--distant);
             const std::uint64_t hit = current & bit;
             current ^= hit;
-            if (hit == 0) {
+            if (hit == 0 && position == held && held != 0) {
+                held = 0; // a hit, on the position held apart
+            } else if (hit == 0) {
                 ++misses;
                 if (Filling && filled < slots) {
                     ++filled;
                 } else if (neverAgain > 0) {
                     --neverAgain; // which of them goes does not change any later hit
+                } else if (held > largest) {
+                    held = 0;
                 } else {
-                    // The set held `slots` positions, all of them cached
-                    // items with a next use.
+                    // The set and the held position hold `slots`
+                    // positions, all of them cached items with a next use.
+                    // Taking the largest needs another one left in the set
+                    // to lead down to (the words that hits left empty may
+                    // still be marked above).
                     words[word] = current;
-                    if (slots > 1) {
+                    if (slots > (held != 0 ? 2 : 1)) {
                         largest = cached.takeLargest(largest);
                     } else {
                         cached.remove(largest);
@@ -200,6 +216,10 @@ struct Player {
             }
             if (next == none) {
                 ++neverAgain;
+                continue;
+            }
+            if (held == 0 && next > largest) {
+                held = next;
                 continue;
             }
             largest = std::max(largest, next);
@@ -217,6 +237,7 @@ struct Player {
         this->misses = misses;
         this->filled = filled;
         this->neverAgain = neverAgain;
+        this->held = held;
     }
 };
 
@@ -235,6 +256,7 @@ bool playWith(std::size_t size, std::int64_t& missCount)
     ZeroedTable<std::uint64_t> words(total);
     PositionSet<Levels> cached(words, offsets);
     const std::size_t itemsRead = nextUse.size();
+    std::size_t held = 0;
     nextUse.visit([&](const auto& distances) {
         Player<Levels, typename std::remove_reference_t<decltype(distances)>::value_type> player{
             cached,
@@ -245,8 +267,9 @@ bool playWith(std::size_t size, std::int64_t& missCount)
             capacity};
         player.playAll();
         missCount = player.misses;
+        held = player.held;
     });
-    return static_cast<std::int64_t>(itemsRead) < requestCount && cached.contains(itemsRead);
+    return static_cast<std::int64_t>(itemsRead) < requestCount && (cached.contains(itemsRead) || held == itemsRead);
 }
 
 // How many different items `items` holds, counting item 0 too when
