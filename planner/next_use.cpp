@@ -106,11 +106,17 @@ double naturalLog(double x)
 // About how many different items there are, from one pass with a small
 // sketch (HyperLogLog over 4096 registers, within a few per cent): the
 // table of latest positions is then made that size at once, for growing it
-// step by step would take more time and memory than the pass.
-double estimateDistinctItems(const LargeTable<std::int32_t>& items)
+// step by step would take more time and memory than the pass. Only the
+// items that a second hash, drawn per run, puts in one eighth of its range
+// go into the sketch: those are an eighth of the different items, each
+// with all its requests, so eight times their count is the estimate, and
+// the pass spends a few instructions on the others.
+double estimateDistinctItems(const LargeTable<std::int32_t>& items, std::uint32_t sampling)
 {
     constexpr unsigned registerBits = 12;
     constexpr std::size_t registerCount = std::size_t{1} << registerBits;
+    constexpr unsigned sampleShift = 29;
+    constexpr double sampleShare = 1.0 / 8;
     std::array<std::uint8_t, registerCount> registers{};
     // The rank is one more than the leading zeros of the hash's other 52
     // bits (53 at most). It is read from the exponent of those bits, with
@@ -118,13 +124,28 @@ double estimateDistinctItems(const LargeTable<std::int32_t>& items)
     // conversion is much faster than a bit scan where lzcnt is not there.
     constexpr unsigned otherBits = 64 - registerBits;
     constexpr std::uint64_t rankOfOne = 1023 + otherBits + 1;
-    for (const std::int32_t item : items) {
-        const std::uint64_t hash = static_cast<std::uint64_t>(static_cast<std::uint32_t>(item)) * 0x9E3779B97F4A7C15;
-        const std::uint64_t others = (hash & ((std::uint64_t{1} << otherBits) - 1)) << 1 | 1;
-        const auto rank = static_cast<std::uint8_t>(
-            rankOfOne - (std::bit_cast<std::uint64_t>(static_cast<double>(static_cast<std::int64_t>(others))) >> 52));
-        std::uint8_t& slot = registers[hash >> otherBits];
-        slot = std::max(slot, rank);
+    // The sampled items of a stretch are gathered first, without a branch
+    // that no processor could foresee.
+    constexpr std::size_t stretch = 4096;
+    std::array<std::int32_t, stretch> sampled{};
+    for (std::size_t from = 0; from < items.size(); from += stretch) {
+        const std::size_t to = std::min(from + stretch, items.size());
+        std::size_t kept = 0;
+        for (std::size_t position = from; position < to; ++position) {
+            const std::int32_t item = items[position];
+            sampled[kept] = item;
+            kept += (static_cast<std::uint32_t>(item) * sampling) >> sampleShift == 0 ? 1 : 0;
+        }
+        for (std::size_t index = 0; index < kept; ++index) {
+            const std::uint64_t hash =
+                static_cast<std::uint64_t>(static_cast<std::uint32_t>(sampled[index])) * 0x9E3779B97F4A7C15;
+            const std::uint64_t others = (hash & ((std::uint64_t{1} << otherBits) - 1)) << 1 | 1;
+            const auto rank = static_cast<std::uint8_t>(
+                rankOfOne -
+                (std::bit_cast<std::uint64_t>(static_cast<double>(static_cast<std::int64_t>(others))) >> 52));
+            std::uint8_t& slot = registers[hash >> otherBits];
+            slot = std::max(slot, rank);
+        }
     }
     double sum = 0;
     std::size_t empty = 0;
@@ -135,14 +156,14 @@ double estimateDistinctItems(const LargeTable<std::int32_t>& items)
     const auto m = static_cast<double>(registerCount);
     const double estimate = 0.7213 / (1 + 1.079 / m) * m * m / sum;
     // Few items: counting the registers still empty is the better guess.
-    return estimate <= 2.5 * m && empty > 0 ? m * naturalLog(m / static_cast<double>(empty)) : estimate;
+    return (estimate <= 2.5 * m && empty > 0 ? m * naturalLog(m / static_cast<double>(empty)) : estimate) / sampleShare;
 }
 
 // Room for twice the items: the table is kept at most half full. An
 // estimate a little low only means one more step of growth.
-unsigned initialTableBits(const LargeTable<std::int32_t>& items)
+unsigned initialTableBits(const LargeTable<std::int32_t>& items, std::uint32_t sampling)
 {
-    const double wanted = 2 * estimateDistinctItems(items) + 16;
+    const double wanted = 2 * estimateDistinctItems(items, sampling) + 16;
     unsigned bits = 4;
     while (bits < 8 * sizeof(std::size_t) - 1 && static_cast<double>(std::size_t{1} << bits) < wanted)
         ++bits;
@@ -181,7 +202,7 @@ auto latestPositionsFor(const LargeTable<Entry>& items)
     } else {
         LatestPositionTable latest;
         latest.multiplier = drawMultiplier();
-        latest.resize(initialTableBits(items));
+        latest.resize(initialTableBits(items, static_cast<std::uint32_t>(latest.multiplier >> 32) | 1));
         return latest;
     }
 }
