@@ -128,15 +128,18 @@ bool fail(RequestStream& in)
     return false;
 }
 
+// Neither the limit nor the value of a number takes a branch on its sign:
+// in a file of random items that would be a coin toss no processor foresees.
 bool inRange(std::uint64_t magnitude, bool negative)
 {
-    return magnitude <= (negative ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1);
+    return magnitude <= (std::uint64_t{1} << 31) - 1 + static_cast<std::uint64_t>(negative);
 }
 
 std::int32_t signedValue(std::uint64_t magnitude, bool negative)
 {
-    const auto value = static_cast<std::int64_t>(magnitude);
-    return static_cast<std::int32_t>(negative ? -value : value);
+    // Negated as two's complement by a mask, for the same reason.
+    const std::uint64_t flip = std::uint64_t{0} - static_cast<std::uint64_t>(negative);
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>((magnitude ^ flip) - flip));
 }
 
 // Reads one number a byte at a time, across blocks: the way for numbers
