@@ -9,6 +9,9 @@
 #include <random>
 #include <utility>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "large_table.h"
 #include "planner.h"
@@ -21,62 +24,96 @@ namespace {
 // at every request.
 constexpr std::size_t prefetchDistance = 16;
 
-// An item and the position of its latest request seen, plus one: a zero
-// entry is free, so a new table needs no setting up.
-struct LatestPosition {
-    std::int32_t item;
-    std::uint32_t positionPlusOne;
+// Items and the positions of their latest requests seen, plus one, for
+// eight items that share a cache line: a zero position is a free entry, so
+// a new table needs no setting up.
+constexpr unsigned bucketBits = 3;
+constexpr unsigned bucketSize = 1U << bucketBits;
+struct LatestPositions {
+    std::int32_t items[bucketSize];
+    std::uint32_t positionsPlusOne[bucketSize];
 };
 
-// Open addressing with linear probing, kept at most half full. The hash is
+// The first entry of `bucket` that holds `item` or is free, or bucketSize
+// if there is none. Entries fill in order, so the free ones come last and
+// hold item 0: the first that holds the item, if any, is the answer, as
+// for item 0 it is the first free one when the item is not there. The
+// items are compared all at once: with a loop over the entries, how far it
+// goes would be a branch no processor foresees.
+unsigned firstHoldingOrFree(const LatestPositions& bucket, std::int32_t item)
+{
+#if defined(__SSE2__)
+    const auto maskOf = [](__m128i low, __m128i high) {
+        return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(low))) |
+               static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(high))) << 4;
+    };
+    const auto load = [](const void* at) { return _mm_loadu_si128(static_cast<const __m128i*>(at)); };
+    const __m128i key = _mm_set1_epi32(item);
+    const unsigned holding =
+        maskOf(_mm_cmpeq_epi32(load(bucket.items), key), _mm_cmpeq_epi32(load(bucket.items + 4), key));
+    if (holding != 0)
+        return static_cast<unsigned>(std::countr_zero(holding));
+    const __m128i zero = _mm_setzero_si128();
+    const unsigned free = maskOf(_mm_cmpeq_epi32(load(bucket.positionsPlusOne), zero),
+                                 _mm_cmpeq_epi32(load(bucket.positionsPlusOne + 4), zero));
+    return free != 0 ? static_cast<unsigned>(std::countr_zero(free)) : bucketSize;
+#else
+    unsigned entry = 0;
+    while (entry < bucketSize && bucket.positionsPlusOne[entry] != 0 && bucket.items[entry] != item)
+        ++entry;
+    return entry;
+#endif
+}
+
+// Open addressing over buckets, which fill in order and are kept at most
+// half full in all: an item is in the first bucket from its own on that
+// holds it or still has a free entry, and mostly in its own. The hash is
 // multiply-shift with a multiplier drawn per run, so no request file can be
 // built to make every item collide.
 struct LatestPositionTable {
-    ZeroedTable<LatestPosition> entries{0};
-    unsigned bits = 0;
+    ZeroedTable<LatestPositions> buckets{0};
+    unsigned bits = 0; // of the number of buckets, at least 1
     std::size_t used = 0;
     std::uint64_t multiplier = 0;
 
-    std::size_t slotOf(std::int32_t item) const
+    std::size_t bucketOf(std::int32_t item) const
     {
         return static_cast<std::size_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(item)) * multiplier) >>
                                         (64 - bits));
     }
 
-    // The entry for item, or the free entry where it belongs.
-    LatestPosition& find(std::int32_t item)
-    {
-        const std::size_t mask = entries.count - 1;
-        std::size_t slot = slotOf(item);
-        while (entries[slot].positionPlusOne != 0 && entries[slot].item != item)
-            slot = (slot + 1) & mask;
-        return entries[slot];
-    }
-
-    void prefetch(std::int32_t item) const { __builtin_prefetch(&entries[slotOf(item)]); }
-
-    void resize(unsigned newBits)
-    {
-        ZeroedTable<LatestPosition> old(std::size_t{1} << newBits);
-        std::swap(old, entries);
-        bits = newBits;
-        for (std::size_t slot = 0; slot < old.count; ++slot)
-            if (old[slot].positionPlusOne != 0)
-                find(old[slot].item) = old[slot];
-    }
+    void prefetch(std::int32_t item) const { __builtin_prefetch(&buckets[bucketOf(item)]); }
 
     // Records that item is next requested at position; returns the position
     // recorded before, or `none` if the item was not seen yet.
     std::int32_t exchange(std::int32_t item, std::size_t position, std::int32_t none)
     {
-        LatestPosition& entry = find(item);
         const auto recorded = static_cast<std::uint32_t>(position + 1);
-        if (entry.positionPlusOne != 0)
-            return static_cast<std::int32_t>(std::exchange(entry.positionPlusOne, recorded) - 1);
-        entry = LatestPosition{item, recorded};
-        if (++used * 2 > entries.count)
+        std::size_t index = bucketOf(item);
+        unsigned entry = 0;
+        while ((entry = firstHoldingOrFree(buckets[index], item)) == bucketSize)
+            index = (index + 1) & (buckets.count - 1);
+        LatestPositions& bucket = buckets[index];
+        std::uint32_t& latest = bucket.positionsPlusOne[entry];
+        if (latest != 0)
+            return static_cast<std::int32_t>(std::exchange(latest, recorded) - 1);
+        bucket.items[entry] = item;
+        latest = recorded;
+        if (++used * 2 > buckets.count * bucketSize)
             resize(bits + 1);
         return none;
+    }
+
+    void resize(unsigned newBits)
+    {
+        ZeroedTable<LatestPositions> old(std::size_t{1} << newBits);
+        std::swap(old, buckets);
+        bits = newBits;
+        used = 0;
+        for (std::size_t index = 0; index < old.count; ++index)
+            for (unsigned entry = 0; entry < bucketSize; ++entry)
+                if (old[index].positionsPlusOne[entry] != 0)
+                    (void)exchange(old[index].items[entry], old[index].positionsPlusOne[entry] - 1, 0);
     }
 };
 
@@ -159,12 +196,12 @@ double estimateDistinctItems(const LargeTable<std::int32_t>& items, std::uint32_
     return (estimate <= 2.5 * m && empty > 0 ? m * naturalLog(m / static_cast<double>(empty)) : estimate) / sampleShare;
 }
 
-// Room for twice the items: the table is kept at most half full. An
+// Buckets for twice the items: the table is kept at most half full. An
 // estimate a little low only means one more step of growth.
 unsigned initialTableBits(const LargeTable<std::int32_t>& items, std::uint32_t sampling)
 {
-    const double wanted = 2 * estimateDistinctItems(items, sampling) + 16;
-    unsigned bits = 4;
+    const double wanted = (2 * estimateDistinctItems(items, sampling) + 16) / bucketSize;
+    unsigned bits = 1;
     while (bits < 8 * sizeof(std::size_t) - 1 && static_cast<double>(std::size_t{1} << bits) < wanted)
         ++bits;
     return bits;
