@@ -29,6 +29,11 @@ constexpr std::size_t prefetchDistance = 16;
 // a new table needs no setting up.
 constexpr unsigned bucketBits = 3;
 constexpr unsigned bucketSize = 1U << bucketBits;
+// How full the table may be. Chains of buckets of eight stay short at three
+// fifths full, and an estimate a few per cent high rarely doubles the table
+// then, as it often did at half full for a count just under a power of two.
+constexpr std::size_t fullnessNumerator = 3;
+constexpr std::size_t fullnessDenominator = 5;
 struct LatestPositions {
     std::int32_t items[bucketSize];
     std::uint32_t positionsPlusOne[bucketSize];
@@ -66,10 +71,10 @@ unsigned firstHoldingOrFree(const LatestPositions& bucket, std::int32_t item)
 }
 
 // Open addressing over buckets, which fill in order and are kept at most
-// half full in all: an item is in the first bucket from its own on that
-// holds it or still has a free entry, and mostly in its own. The hash is
-// multiply-shift with a multiplier drawn per run, so no request file can be
-// built to make every item collide.
+// three fifths full in all: an item is in the first bucket from its own on
+// that holds it or still has a free entry, and mostly in its own. The hash
+// is multiply-shift with a multiplier drawn per run, so no request file can
+// be built to make every item collide.
 struct LatestPositionTable {
     ZeroedTable<LatestPositions> buckets{0};
     unsigned bits = 0; // of the number of buckets, at least 1
@@ -99,7 +104,7 @@ struct LatestPositionTable {
             return static_cast<std::int32_t>(std::exchange(latest, recorded) - 1);
         bucket.items[entry] = item;
         latest = recorded;
-        if (++used * 2 > buckets.count * bucketSize)
+        if (++used * fullnessDenominator > buckets.count * bucketSize * fullnessNumerator)
             resize(bits + 1);
         return none;
     }
@@ -196,11 +201,13 @@ double estimateDistinctItems(const LargeTable<std::int32_t>& items, std::uint32_
     return (estimate <= 2.5 * m && empty > 0 ? m * naturalLog(m / static_cast<double>(empty)) : estimate) / sampleShare;
 }
 
-// Buckets for twice the items: the table is kept at most half full. An
-// estimate a little low only means one more step of growth.
+// Buckets with room to spare for the items: the table is kept at most three
+// fifths full. An estimate a little low only means one more step of
+// growth.
 unsigned initialTableBits(const LargeTable<std::int32_t>& items, std::uint32_t sampling)
 {
-    const double wanted = (2 * estimateDistinctItems(items, sampling) + 16) / bucketSize;
+    const double wanted =
+        (estimateDistinctItems(items, sampling) * fullnessDenominator / fullnessNumerator + 16) / bucketSize;
     unsigned bits = 1;
     while (bits < 8 * sizeof(std::size_t) - 1 && static_cast<double>(std::size_t{1} << bits) < wanted)
         ++bits;
