@@ -44,7 +44,8 @@ using GroupPattern = std::uint8_t;
 // groupProducts[r + rowMargin][pattern]: the product, modulo 10007, of the
 // factors of a group of that pattern begun with openCount congruent to r. A row is
 // filled when the walk first begins a group at its remainder, so a short
-// run touches only a few of the table's 5 MB.
+// run touches only a few of the table's 5 MB. A row not yet filled is all
+// zero, and a filled one begins with 1 (no factor at all).
 //
 // The rows run past both ends of 0 .. 10006 (a row beyond them is the row of
 // the same remainder), so that within a few groups the remainder can move
@@ -52,15 +53,16 @@ using GroupPattern = std::uint8_t;
 constexpr std::int32_t rowMargin = 64;
 constexpr std::size_t tableRows = static_cast<std::size_t>(modulus) + 2 * static_cast<std::size_t>(rowMargin);
 std::uint16_t groupProducts[tableRows][groupPatterns];
-bool rowFilled[tableRows];
 
-// How much a group of each pattern moves openCount: +1 for every ">",
-// -1 for every other character.
-constexpr std::array<std::int32_t, groupPatterns> groupMoves = [] {
-    std::array<std::int32_t, groupPatterns> moves{};
+// How far a group of each pattern moves the walk in the table: a row for
+// every ">", back one for every other character.
+constexpr std::array<std::ptrdiff_t, groupPatterns> groupRowSteps = [] {
+    std::array<std::ptrdiff_t, groupPatterns> steps{};
     for (std::size_t pattern = 0; pattern < groupPatterns; ++pattern)
-        moves[pattern] = static_cast<std::int32_t>(groupLength) - 2 * std::popcount(pattern);
-    return moves;
+        steps[pattern] =
+            (static_cast<std::ptrdiff_t>(groupLength) - 2 * static_cast<std::ptrdiff_t>(std::popcount(pattern))) *
+            static_cast<std::ptrdiff_t>(groupPatterns);
+    return steps;
 }();
 
 // For each pattern: the pattern without its highest bit, and where openCount
@@ -83,10 +85,10 @@ constexpr std::array<PatternStep, groupPatterns> patternSteps = [] {
 
 // Each pattern's product is the product of the pattern without its highest
 // bit, times the factor of that last character other than ">".
-void fillRow(std::int32_t rowIndex)
+void fillRow(std::uint16_t* row)
 {
+    const auto rowIndex = static_cast<std::int32_t>((row - groupProducts[0]) / groupPatterns);
     const std::int32_t remainder = (rowIndex - rowMargin + static_cast<std::int32_t>(modulus)) % modulus;
-    std::uint16_t* const row = groupProducts[rowIndex];
     row[0] = 1;
     for (std::size_t pattern = 1; pattern < groupPatterns; ++pattern) {
         const PatternStep step = patternSteps[pattern];
@@ -96,31 +98,32 @@ void fillRow(std::int32_t rowIndex)
         row[pattern] =
             static_cast<std::uint16_t>(std::uint64_t{row[step.before]} * static_cast<std::uint64_t>(factor) % modulus);
     }
-    rowFilled[rowIndex] = true;
 }
 
-// A round is four groups: 32 characters.
-constexpr std::size_t roundGroups = 4;
+// A round is eight groups: 64 characters.
+constexpr std::size_t roundGroups = 8;
 constexpr std::size_t roundLength = roundGroups * groupLength;
 
-// The patterns of the four groups of 32 characters, group k's in byte k:
+// The patterns of the eight groups of 64 characters, group k's in byte k:
 // bit i is set when byte i is not ">".
-std::uint32_t roundPatterns(const std::uint8_t* bytes)
+std::uint64_t roundPatterns(const std::uint8_t* bytes)
 {
 #if defined(__SSE2__)
     const __m128i openings = _mm_set1_epi8(static_cast<char>(opening));
     const auto isOpening = [&](const std::uint8_t* at) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, openings)));
+        return static_cast<std::uint64_t>(
+            static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, openings))));
     };
-    return ~(isOpening(bytes) | isOpening(bytes + 16) << 16);
+    return ~(isOpening(bytes) | isOpening(bytes + 16) << 16 | isOpening(bytes + 32) << 32 |
+             isOpening(bytes + 48) << 48);
 #else
     // Each byte is compared exactly: the high bit of ((b & 0x7F) + 0x7F) | b
     // is set unless b is zero, and the bytes are first made zero where they
     // hold ">".
     constexpr std::uint64_t lowSevenBits = 0x7F7F7F7F7F7F7F7F;
     constexpr std::uint64_t highBits = 0x8080808080808080;
-    std::uint32_t patterns = 0;
+    std::uint64_t patterns = 0;
     for (std::size_t group = 0; group < roundGroups; ++group) {
         std::uint64_t word = 0;
         std::memcpy(&word, bytes + group * groupLength, sizeof word);
@@ -129,7 +132,7 @@ std::uint32_t roundPatterns(const std::uint8_t* bytes)
         const std::uint64_t differences = word ^ (lowSevenBits / 0x7F * opening);
         const std::uint64_t notOpening = (((differences & lowSevenBits) + lowSevenBits) | differences) & highBits;
         // Gathers the eight high bits, byte i's to bit i, into the top byte.
-        patterns |= static_cast<std::uint32_t>((notOpening >> 7) * 0x0102040810204080 >> 56) << (8 * group);
+        patterns |= ((notOpening >> 7) * 0x0102040810204080 >> 56) << (8 * group);
     }
     return patterns;
 #endif
@@ -167,36 +170,43 @@ struct Walk {
         // Products and remainders are below 2^14, so the running product
         // times three reduced round products stays within 64 bits.
         //
-        // The remainder steps through the four groups of a round in the
-        // table's margin and is brought back into range once for all four.
-        // A round's four products are multiplied and reduced on their own,
-        // so that the running product waits on one multiplication a round
-        // and is reduced only every third round.
+        // The remainder steps through the eight groups of a round in the
+        // table's margin and is brought back into range once for all of
+        // them. A round's products are multiplied and reduced on their own,
+        // four at a time, so that the running product waits on one
+        // multiplication a round and is reduced only every third round.
         constexpr int roundsPerReduction = 3;
         std::uint64_t current = product;
         std::int32_t at = remainder;
         std::int64_t moved = 0;
         for (int round = 0; end - next >= static_cast<std::ptrdiff_t>(roundLength); next += roundLength) {
-            const std::uint32_t patterns = roundPatterns(next);
-            std::int32_t row = at + rowMargin;
-            const auto groupFactor = [&](unsigned group) {
-                const auto pattern = static_cast<GroupPattern>(patterns >> (8 * group));
-                if (!rowFilled[row])
+            const std::uint64_t patterns = roundPatterns(next);
+            std::uint16_t* const start = groupProducts[at + rowMargin];
+            std::uint16_t* row = start;
+            unsigned group = 0;
+            const auto groupFactor = [&] {
+                const auto pattern = static_cast<GroupPattern>(patterns >> (8 * group++));
+                if (row[0] == 0)
                     fillRow(row);
-                const std::uint64_t factor = groupProducts[row][pattern];
-                row += groupMoves[pattern];
+                const std::uint64_t factor = row[pattern];
+                row += groupRowSteps[pattern];
                 return factor;
             };
-            const std::uint64_t first = groupFactor(0);
-            const std::uint64_t second = groupFactor(1);
-            const std::uint64_t third = groupFactor(2);
-            const std::uint64_t fourth = groupFactor(3);
-            const std::int32_t move = row - rowMargin - at;
+            const auto fourFactors = [&] {
+                const std::uint64_t first = groupFactor();
+                const std::uint64_t second = groupFactor();
+                const std::uint64_t third = groupFactor();
+                const std::uint64_t fourth = groupFactor();
+                return (first * second) * (third * fourth) % modulus;
+            };
+            const std::uint64_t firstHalf = fourFactors();
+            const std::uint64_t secondHalf = fourFactors();
+            const auto move = static_cast<std::int32_t>((row - start) / static_cast<std::ptrdiff_t>(groupPatterns));
             moved += move;
             at += move;
             at += at < 0 ? modulus : 0;
             at -= at >= modulus ? modulus : 0;
-            current *= (first * second) * (third * fourth) % modulus;
+            current *= firstHalf * secondHalf % modulus;
             if (++round == roundsPerReduction) {
                 current %= modulus;
                 round = 0;

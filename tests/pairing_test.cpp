@@ -2,6 +2,8 @@
 // of the 2N characters by the reading rules written out over the bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <random>
 
 #include "pairing.h"
@@ -103,6 +105,31 @@ TEST(Pairing, MatchesTheStepByStepWalkOnLongRuns)
         const std::string file = std::to_string(count) + "\r\n" + run;
         EXPECT_EQ(productOf(file), reference::pairingProduct(file).value_or(-1))
             << "round " << round << ", N " << count << ", run of " << length;
+    }
+}
+
+// Long stretches of one character, with the count of unmatched ">" held
+// strictly between two multiples of 10007, so that no factor is 0 and the
+// product shows every step of the walk: between 0 and 10007, and past the
+// first multiple, where the remainder has wrapped around.
+TEST(Pairing, MatchesTheStepByStepWalkOverLongStretchesWithoutAZeroFactor)
+{
+    testing_support::ScratchFolder folder;
+    std::mt19937 random(23);
+    for (const std::int32_t low : {0, 10007}) {
+        std::string run(static_cast<std::size_t>(low) + 1, '>');
+        std::int32_t open = low + 1;
+        while (run.size() < 300000) {
+            const auto stretch = static_cast<std::int32_t>(1 + random() % 300);
+            const bool up = random() % 2 == 0;
+            const std::int32_t target = std::clamp(open + (up ? stretch : -stretch), low + 1, low + 10006);
+            run.append(static_cast<std::size_t>(std::abs(target - open)), up ? '>' : '<');
+            open = target;
+        }
+        const std::string file = std::to_string(run.size() / 2) + "\r\n" + run.substr(0, run.size() / 2 * 2);
+        const std::int32_t expected = reference::pairingProduct(file).value_or(-1);
+        EXPECT_NE(expected, 0) << "from " << low;
+        EXPECT_EQ(productOf(file), expected) << "from " << low;
     }
 }
 
