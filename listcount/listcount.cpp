@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 #include <utility>
+
+#include "systemmemory.h"
 
 namespace listcount {
 
 using textfiles::GuardPoint;
 
-EntryText originalOrder[maxEntries + 1];
 std::int16_t entryCount = 0;
 std::int16_t displaced = 0;
 
@@ -42,15 +44,54 @@ constexpr unsigned sortedDigits = 3;
 constexpr unsigned unsortedBits = 8 * prefixBytes - digitBits * sortedDigits;
 constexpr std::size_t digitValues = std::size_t{1} << digitBits;
 
-// The keys of the entries in the order read, and in ascending order, once
-// sortEntries has run. Keeping both lets the count compare most positions
-// by their keys alone.
-SortKey keysAsRead[maxEntries + 1];
-SortKey sortedKeys[maxEntries + 1];
-// Room for sorting one bucket by its lower digits; a larger bucket is
-// sorted in place.
 constexpr std::size_t bucketScratchKeys = 4096;
-SortKey bucketScratch[bucketScratchKeys];
+
+// The tables of a run, side by side.
+struct ListTables {
+    EntryText entries[maxEntries + 1];
+    // The keys of the entries in the order read, and in ascending order,
+    // once sortEntries has run. Keeping both lets the count compare most
+    // positions by their keys alone.
+    SortKey keysAsRead[maxEntries + 1] = {};
+    SortKey sortedKeys[maxEntries + 1] = {};
+    // Room for sorting one bucket by its lower digits; a larger bucket is
+    // sorted in place.
+    SortKey bucketScratch[bucketScratchKeys] = {};
+};
+// Zeroed room from the system holds them as well as the program's own
+// tables do: every member is bytes and numbers.
+static_assert(std::is_trivially_copyable_v<ListTables> && std::is_trivially_destructible_v<ListTables>);
+
+// A long list's tables (about 42 bytes an entry, 1.4 MB for the longest)
+// are given memory a 4 KiB page at a time as they fill, and on a virtual
+// machine each page costs microseconds: for 32,767 entries that was a
+// fifth of the run. From this many entries on they are moved to room in
+// large pages, which costs one step of about as much as 70 small pages.
+constexpr std::int16_t largePageEntries = 8192;
+
+// Zero from the start, without a step at start-up that would touch them.
+constinit ListTables tablesInProgram;
+SortKey* keysAsRead = tablesInProgram.keysAsRead;
+SortKey* sortedKeys = tablesInProgram.sortedKeys;
+SortKey* bucketScratch = tablesInProgram.bucketScratch;
+
+// Moves the tables, still empty, to room in large pages, once per process;
+// if the system refuses, they stay where they are.
+void useLargePagesFor(std::int16_t count)
+{
+    static bool moved = false;
+    if (moved || count < largePageEntries)
+        return;
+    void* room = systemmemory::takeZeroedRoom(sizeof(ListTables));
+    if (room == nullptr)
+        return;
+    moved = true;
+    auto* tables = static_cast<ListTables*>(room);
+    originalOrder = tables->entries;
+    keysAsRead = tables->keysAsRead;
+    sortedKeys = tables->sortedKeys;
+    bucketScratch = tables->bucketScratch;
+}
 
 // An entry's first six bytes, zero-padded, as a big-endian number. The bytes
 // behind an entry's length carry no meaning and are masked off.
@@ -181,6 +222,8 @@ void sortEqualPrefixes()
 
 } // namespace
 
+EntryText* originalOrder = tablesInProgram.entries;
+
 // Equal entries are byte for byte the same, so the ascending arrangement is
 // unique: any sort gives the table that exchanging out-of-order pairs gives.
 void sortEntries()
@@ -202,6 +245,7 @@ void readList()
     entryCount = textfiles::readInteger(input);
     textfiles::endReadLine(input);
     textfiles::verifyIo(countRead);
+    useLargePagesFor(entryCount);
     // Each entry is read straight into its place in the list as read, many
     // lines a call; a call returns early only with a failure to stop at.
     const auto count = static_cast<std::size_t>(std::max<std::int16_t>(entryCount, 0));

@@ -13,8 +13,9 @@ using EntryText = textfiles::BoundedString<25>;
 // Every count the 16-bit first line can hold is served in full.
 constexpr std::int32_t maxEntries = 32767;
 
-// The entries as read, indexed from 1 to entryCount; entry 0 is unused.
-extern EntryText originalOrder[maxEntries + 1];
+// The entries as read, indexed from 1 to entryCount (maxEntries at most);
+// entry 0 is unused.
+extern EntryText* originalOrder;
 extern std::int16_t entryCount;
 extern std::int16_t displaced;
 extern textfiles::TextFile input;

@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "systemmemory.h"
 #include "textfiles/textfiles.h"
 
 namespace pairing {
@@ -52,7 +53,30 @@ using GroupPattern = std::uint8_t;
 // freely and is brought back into range only once for all of them.
 constexpr std::int32_t rowMargin = 64;
 constexpr std::size_t tableRows = static_cast<std::size_t>(modulus) + 2 * static_cast<std::size_t>(rowMargin);
-std::uint16_t groupProducts[tableRows][groupPatterns];
+using ProductRow = std::uint16_t[groupPatterns];
+constinit ProductRow productsInProgram[tableRows] = {};
+ProductRow* groupProducts = productsInProgram;
+
+// The rows are given memory a 4 KiB page (eight rows) at a time as the walk
+// reaches them, and on a virtual machine each page costs microseconds: a
+// long run that reaches them all spent a tenth of its time on that. For a
+// run this long the table is moved to room in large pages, which costs one
+// step of about as much as 70 small pages for each 2 MiB reached.
+constexpr std::int64_t largePageRun = std::int64_t{1} << 24;
+
+// Moves the table, still empty, to room in large pages, once per process;
+// if the system refuses, it stays where it is.
+void useLargePagesFor(std::int64_t runLength)
+{
+    static bool moved = false;
+    if (moved || runLength < largePageRun)
+        return;
+    void* room = systemmemory::takeZeroedRoom(sizeof productsInProgram);
+    if (room == nullptr)
+        return;
+    moved = true;
+    groupProducts = static_cast<ProductRow*>(room);
+}
 
 // How far a group of each pattern moves the walk in the table: a row for
 // every ">", back one for every other character.
@@ -249,6 +273,7 @@ void readSequence()
     // never wraps (it stays below the modulus, and openCount below 2^33).
     Walk walk;
     const std::int64_t limit = std::int64_t{pairCount} * 2;
+    useLargePagesFor(limit);
     std::int64_t read = 0;
     std::int64_t current = 1;
     for (;;) {

@@ -79,8 +79,9 @@ TEST(ListCount, ReadsAndCountsRandomFilesAsTheRulesSay)
     const std::vector<std::string> lineEnds = {"\r\n", "\r\n", "\r\n", "\r", "\n", "\r\r\n", std::string(1, '\x1a')};
     const char alphabet[] = {'a', 'b', 'B', ' ', '\t', '\0', '\x80', '\xff'};
     for (int round = 0; round < 300; ++round) {
-        // A few lists are longer than a read block.
-        const std::size_t lines = round % 100 == 0 ? 4500 + random() % 500 : random() % 120;
+        // A few lists are longer than a read block, and from round 200 on
+        // the tables of a long list are in their room in large pages.
+        const std::size_t lines = round % 100 == 0 ? (round == 200 ? 9000 : 4500) + random() % 500 : random() % 120;
         std::string text = std::to_string(random() % 8 == 0 ? lines + random() % 5 : lines);
         text.append(random() % 4 == 0 ? "  words\r\n" : "\r\n");
         for (std::size_t i = 0; i < lines; ++i) {

@@ -115,6 +115,9 @@ TEST(Pairing, MatchesTheStepByStepWalkOnLongRuns)
 TEST(Pairing, MatchesTheStepByStepWalkOverLongStretchesWithoutAZeroFactor)
 {
     testing_support::ScratchFolder folder;
+    // A claim of 2^23 pairs, far more than the file holds, moves the table of
+    // products to its room in large pages, where the walks below then run.
+    EXPECT_EQ(productOf("8388608\r\n><"), 0);
     std::mt19937 random(23);
     for (const std::int32_t low : {0, 10007}) {
         std::string run(static_cast<std::size_t>(low) + 1, '>');
