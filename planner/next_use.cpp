@@ -21,8 +21,9 @@ namespace {
 
 // How many requests ahead the table entry is fetched into the cache: a large
 // table is mostly out of cache, and the pass would otherwise wait on memory
-// at every request.
-constexpr std::size_t prefetchDistance = 16;
+// at every request. A request takes only a few nanoseconds, so it takes
+// dozens of them to cover the time memory takes to answer.
+constexpr std::size_t prefetchDistance = 64;
 
 // Items and the positions of their latest requests seen, plus one, for
 // eight items that share a cache line: a zero position is a free entry, so
