@@ -79,13 +79,11 @@ SortKey* bucketScratch = tablesInProgram.bucketScratch;
 // if the system refuses, they stay where they are.
 void useLargePagesFor(std::int16_t count)
 {
-    static bool moved = false;
-    if (moved || count < largePageEntries)
+    if (originalOrder != tablesInProgram.entries || count < largePageEntries)
         return;
     void* room = systemmemory::takeZeroedRoom(sizeof(ListTables));
     if (room == nullptr)
         return;
-    moved = true;
     auto* tables = static_cast<ListTables*>(room);
     originalOrder = tables->entries;
     keysAsRead = tables->keysAsRead;

@@ -68,13 +68,11 @@ constexpr std::int64_t largePageRun = std::int64_t{1} << 24;
 // if the system refuses, it stays where it is.
 void useLargePagesFor(std::int64_t runLength)
 {
-    static bool moved = false;
-    if (moved || runLength < largePageRun)
+    if (groupProducts != productsInProgram || runLength < largePageRun)
         return;
     void* room = systemmemory::takeZeroedRoom(sizeof productsInProgram);
     if (room == nullptr)
         return;
-    moved = true;
     groupProducts = static_cast<ProductRow*>(room);
 }
 

@@ -159,7 +159,7 @@ double estimateDistinctItems(const LargeTable<std::int32_t>& items, std::uint32_
     constexpr unsigned registerBits = 12;
     constexpr std::size_t registerCount = std::size_t{1} << registerBits;
     constexpr unsigned sampleShift = 29;
-    constexpr double sampleShare = 1.0 / 8;
+    constexpr double sampleShare = 1.0 / static_cast<double>(std::uint64_t{1} << (32 - sampleShift));
     std::array<std::uint8_t, registerCount> registers{};
     // The rank is one more than the leading zeros of the hash's other 52
     // bits (53 at most). It is read from the exponent of those bits, with
