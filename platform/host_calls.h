@@ -1,11 +1,12 @@
 // The one table of host calls that all three programs stand on: every call
 // they make to the operating system (files, room for long tables, the
 // console, the end of the process, the signals) goes through `calls`, and
-// nothing else of theirs includes a system header. This is the OS interface
-// layer with a table of function pointers (a virtual file system table):
-// each platform fills the table once (host_calls_posix.cpp,
-// host_calls_win32.cpp), and a test replaces single entries to inject
-// faults where the real calls are made (tests/fault_host.h).
+// nothing else of theirs calls the system (the error tables of the guarded
+// files only name the system's codes). This is an OS interface layer with
+// a table of function pointers, as a virtual file system table is: each
+// platform fills the table once (host_calls_posix.cpp, host_calls_win32.cpp),
+// and a test replaces single entries to inject faults where the real calls
+// are made (tests/fault_host.h).
 //
 // The calls are as plain as the programs need them. A call that can fail
 // returns 0 or the host's own error code (errno; GetLastError on Windows),
