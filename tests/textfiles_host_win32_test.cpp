@@ -1,6 +1,6 @@
 // The guarded files on Windows: the table from the system's error codes to
-// the layer's numbers, and the failures that real files give (under Wine, whatever it
-// can make).
+// the layer's numbers, and the failures that real files give (under Wine,
+// whatever it can make).
 #include <gtest/gtest.h>
 
 #define WIN32_LEAN_AND_MEAN
