@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "systemmemory.h"
+#include "host_calls.h"
 
 namespace listcount {
 
@@ -81,7 +81,7 @@ void useLargePagesFor(std::int16_t count)
 {
     if (originalOrder != tablesInProgram.entries || count < largePageEntries)
         return;
-    void* room = systemmemory::takeZeroedRoom(sizeof(ListTables));
+    void* room = platform::calls.takeZeroedRoom(sizeof(ListTables));
     if (room == nullptr)
         return;
     auto* tables = static_cast<ListTables*>(room);

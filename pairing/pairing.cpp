@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "systemmemory.h"
+#include "host_calls.h"
 #include "textfiles/textfiles.h"
 
 namespace pairing {
@@ -70,7 +70,7 @@ void useLargePagesFor(std::int64_t runLength)
 {
     if (groupProducts != productsInProgram || runLength < largePageRun)
         return;
-    void* room = systemmemory::takeZeroedRoom(sizeof productsInProgram);
+    void* room = platform::calls.takeZeroedRoom(sizeof productsInProgram);
     if (room == nullptr)
         return;
     groupProducts = static_cast<ProductRow*>(room);

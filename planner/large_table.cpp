@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "systemmemory.h"
+#include "host_calls.h"
 
 namespace planner {
 namespace {
@@ -14,7 +14,7 @@ constexpr std::size_t largeRoom = std::size_t{1} << 20;
 
 void* takeLargeRoom(std::size_t bytes)
 {
-    void* room = bytes < largeRoom ? std::calloc(bytes == 0 ? 1 : bytes, 1) : systemmemory::takeZeroedRoom(bytes);
+    void* room = bytes < largeRoom ? std::calloc(bytes == 0 ? 1 : bytes, 1) : platform::calls.takeZeroedRoom(bytes);
     if (room == nullptr)
         throw std::bad_alloc();
     return room;
@@ -25,7 +25,7 @@ void giveBackLargeRoom(void* room, std::size_t bytes)
     if (bytes < largeRoom)
         std::free(room);
     else
-        systemmemory::giveBackZeroedRoom(room, bytes);
+        platform::calls.giveBackZeroedRoom(room, bytes);
 }
 
 } // namespace planner

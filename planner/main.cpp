@@ -1,12 +1,13 @@
 // rudeziv: the fewest cache misses for the requests of "rudeziv.in",
 // written to "rudeziv.out". Nothing about the input is ever reported; losing
 // the result is, on standard error and in the exit status.
+#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <stdexcept>
 
+#include "host_calls.h"
 #include "planner.h"
-#include "systemfiles.h"
 
 namespace {
 
@@ -27,20 +28,28 @@ bool countWithinMemory()
     return false;
 }
 
+// One line on standard error: "rudeziv: ", the reason, and the host's own
+// line end. A reason too long for the line is cut.
+int reportResultLost(const char* reason, const char* detail)
+{
+    char line[512];
+    const int length = std::snprintf(line, sizeof line, "rudeziv: %s%s%s", reason, detail, platform::messageLineEnd);
+    if (length > 0)
+        platform::calls.writeConsole(platform::ConsoleStream::Error, line,
+                                     std::min(length, static_cast<int>(sizeof line) - 1));
+    return resultLostStatus;
+}
+
 } // namespace
 
 int main()
 {
-    systemfiles::keepFailuresAsErrors();
-    if (!countWithinMemory()) {
-        (void)std::fputs("rudeziv: not enough memory for the requests of rudeziv.in\n", stderr);
-        return resultLostStatus;
-    }
+    platform::calls.openMissingStandardStreams();
+    platform::calls.keepFailuresAsErrors();
+    if (!countWithinMemory())
+        return reportResultLost("not enough memory for the requests of rudeziv.in", "");
     planner::writeMisses();
-    if (planner::resultWriteError != 0) {
-        (void)std::fprintf(stderr, "rudeziv: cannot write rudeziv.out: %s\n",
-                           systemfiles::describe(planner::resultWriteError));
-        return resultLostStatus;
-    }
+    if (planner::resultWriteError != 0)
+        return reportResultLost("cannot write rudeziv.out: ", platform::calls.describe(planner::resultWriteError));
     return 0;
 }

@@ -10,7 +10,7 @@
 #endif
 
 #include "planner.h"
-#include "systemfiles.h"
+#include "host_calls.h"
 
 namespace planner {
 namespace {
@@ -85,7 +85,7 @@ std::uint64_t digitsValue(std::uint64_t word, unsigned count)
 }
 
 struct RequestStream {
-    systemfiles::Handle handle = 0;
+    platform::Handle handle = 0;
     const unsigned char* next = block;
     const unsigned char* end = block;
     bool exhausted = false; // no further block: end of file, read error or 0x1A
@@ -98,8 +98,7 @@ struct RequestStream {
 bool refill(RequestStream& in)
 {
     std::int32_t got = 0;
-    if (!in.exhausted &&
-        systemfiles::calls.readSome(in.handle, block, static_cast<std::int32_t>(readBlockSize), got) != 0)
+    if (!in.exhausted && platform::calls.readSome(in.handle, block, static_cast<std::int32_t>(readBlockSize), got) != 0)
         got = 0;
     if (got <= 0)
         in.exhausted = true;
@@ -348,7 +347,7 @@ std::size_t readNumbersInBulk(RequestStream&, std::int32_t*, std::size_t) { retu
 void reserveForItems(const RequestStream& in)
 {
     std::uint64_t fileSize = 0;
-    if (in.failed || requestCount <= 0 || !systemfiles::calls.sizeOf(in.handle, fileSize))
+    if (in.failed || requestCount <= 0 || !platform::calls.sizeOf(in.handle, fileSize))
         return;
     const std::uint64_t mostItems = std::min<std::uint64_t>(static_cast<std::uint64_t>(requestCount), fileSize / 2 + 1);
     if (mostItems > requests.oneByte.max_size())
@@ -364,7 +363,7 @@ void reserveForItems(const RequestStream& in)
 void readRequests()
 {
     RequestStream in;
-    const bool opened = systemfiles::calls.openExisting(requestFileName, in.handle) == 0;
+    const bool opened = platform::calls.openExisting(requestFileName, in.handle) == 0;
     in.failed = !opened;
     block[0] = endOfTextMark;
 
@@ -388,7 +387,7 @@ void readRequests()
     }
 
     if (opened)
-        (void)systemfiles::calls.close(in.handle); // nothing was written: closing cannot lose anything
+        (void)platform::calls.close(in.handle); // nothing was written: closing cannot lose anything
 }
 
 } // namespace planner

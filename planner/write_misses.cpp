@@ -2,7 +2,7 @@
 #include <charconv>
 
 #include "planner.h"
-#include "systemfiles.h"
+#include "host_calls.h"
 
 namespace planner {
 namespace {
@@ -19,15 +19,15 @@ void writeMisses()
     *end++ = '\n';
     const auto length = static_cast<std::int32_t>(end - line);
 
-    systemfiles::Handle out = 0;
-    resultWriteError = systemfiles::calls.createOrTruncate(resultFileName, out);
+    platform::Handle out = 0;
+    resultWriteError = platform::calls.createOrTruncate(resultFileName, out);
     if (resultWriteError != 0)
         return;
     std::int32_t put = 0;
-    resultWriteError = systemfiles::calls.writeAll(out, reinterpret_cast<const std::uint8_t*>(line), length, put);
+    resultWriteError = platform::calls.writeAll(out, reinterpret_cast<const std::uint8_t*>(line), length, put);
     if (resultWriteError == 0 && put < length)
-        resultWriteError = systemfiles::diskFull;
-    const systemfiles::ErrorCode closing = systemfiles::calls.close(out);
+        resultWriteError = platform::diskFull;
+    const platform::ErrorCode closing = platform::calls.close(out);
     if (resultWriteError == 0)
         resultWriteError = closing;
 }

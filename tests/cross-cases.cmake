@@ -1,7 +1,7 @@
 # The programs are built for Windows and run under Wine: the whole-program
 # cases, each through a case_runner built for this machine with Wine as the
-# launcher, and the file layer's unit tests, built for Windows with
-# GoogleTest from its sources. One Wine server serves the whole run: the
+# launcher, and the unit tests of the file layer and of rudeziv's file
+# boundary, built for Windows with GoogleTest from its sources. One Wine server serves the whole run: the
 # wine.start fixture starts it (and makes the Wine prefix the first time),
 # wine.stop ends it. The 32-bit programs run in a 32-bit prefix of their own.
 set(CASE_RUNNER "${PROJECT_SOURCE_DIR}/build/release/tests/case_runner" CACHE FILEPATH
@@ -31,12 +31,17 @@ add_subdirectory(${GOOGLETEST_SOURCES} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FR
 add_library(test_main STATIC test_main.cpp)
 target_link_libraries(test_main PUBLIC GTest::gtest)
 add_executable(textfiles_test textfiles_reading_test.cpp textfiles_files_test.cpp textfiles_host_win32_test.cpp)
-target_link_libraries(textfiles_test PRIVATE textfiles test_main)
-target_include_directories(textfiles_test PRIVATE ${PROJECT_SOURCE_DIR}/textfiles
-                                                  ${PROJECT_SOURCE_DIR}/textfiles/system)
+target_link_libraries(textfiles_test PRIVATE textfiles hostcalls test_main)
+target_include_directories(textfiles_test PRIVATE ${PROJECT_SOURCE_DIR}/textfiles)
 link_runtime_statically(textfiles_test)
 add_test(NAME textfiles_test COMMAND ${WINE} $<TARGET_FILE:textfiles_test>)
 set_tests_properties(textfiles_test PROPERTIES LABELS unit)
+# rudeziv's file boundary with the host's calls failing, as Windows codes.
+add_executable(planner_files_test planner_files_test.cpp)
+target_link_libraries(planner_files_test PRIVATE planner test_main)
+link_runtime_statically(planner_files_test)
+add_test(NAME planner_files_test COMMAND ${WINE} $<TARGET_FILE:planner_files_test>)
+set_tests_properties(planner_files_test PROPERTIES LABELS unit)
 
 set(wine_environment
     WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEARCH=${wine_architecture} WINEDEBUG=-all

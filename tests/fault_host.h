@@ -1,16 +1,47 @@
-// A host for tests: passes every call to the real one, except that it can
-// fail the n-th call of a kind with a chosen error number, cut reads to a
-// few bytes at a time, make writes take fewer bytes than asked, and count
-// the bytes of every write. Installed for the lifetime of a FaultHost.
+// A host for tests: replaces the file calls of the one table of host calls
+// (host_calls.h) with calls that pass to the real ones, except that they can
+// fail the n-th call of a kind, or every call from the n-th on, with a code
+// of the host's own (an errno, or a Windows code), cut reads to a few bytes
+// at a time, make writes take fewer bytes than asked, and count calls and
+// the bytes of every write. What the programs make of a failure thus goes
+// through the same mapping from the host's codes as a real one. Installed
+// for the lifetime of a FaultHost.
 #pragma once
 
 #include <algorithm>
 #include <vector>
 
-#include "host.h"
+#include "host_calls.h"
+
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <cerrno>
+#endif
 
 namespace testing_support {
 
+// Codes of this host for the faults that tests inject; unnamedFault is
+// one that no error table names, which the guarded files call a general
+// failure.
+namespace hostCode {
+#if defined(_WIN32)
+constexpr platform::ErrorCode readFault = ERROR_READ_FAULT;
+constexpr platform::ErrorCode writeFault = ERROR_WRITE_FAULT;
+constexpr platform::ErrorCode diskFull = ERROR_DISK_FULL;
+constexpr platform::ErrorCode accessDenied = ERROR_ACCESS_DENIED;
+constexpr platform::ErrorCode unnamedFault = ERROR_NO_DATA;
+#else
+constexpr platform::ErrorCode readFault = EIO;
+constexpr platform::ErrorCode writeFault = EIO;
+constexpr platform::ErrorCode diskFull = ENOSPC;
+constexpr platform::ErrorCode accessDenied = EACCES;
+constexpr platform::ErrorCode unnamedFault = EBADF;
+#endif
+} // namespace hostCode
+
+// The entries that a FaultHost replaces (Read is readSome, Write is writeAll).
 enum class HostCall { OpenExisting, CreateOrTruncate, Read, Write, Close, Count };
 
 class FaultHost {
@@ -18,23 +49,21 @@ public:
     FaultHost()
     {
         state() = State{};
-        state().real = textfiles::host::calls;
-        textfiles::host::calls.openExisting = openExisting;
-        textfiles::host::calls.createOrTruncate = createOrTruncate;
-        textfiles::host::calls.read = read;
-        textfiles::host::calls.write = write;
-        textfiles::host::calls.close = close;
+        state().real = platform::calls;
+        platform::calls.openExisting = openExisting;
+        platform::calls.createOrTruncate = createOrTruncate;
+        platform::calls.readSome = readSome;
+        platform::calls.writeAll = writeAll;
+        platform::calls.close = close;
     }
     FaultHost(const FaultHost&) = delete;
     FaultHost& operator=(const FaultHost&) = delete;
-    ~FaultHost() { textfiles::host::calls = state().real; }
+    ~FaultHost() { platform::calls = state().real; }
 
-    // The n-th call (from 1) of `call` fails with `number`.
-    void failCall(HostCall call, int n, std::int16_t number)
-    {
-        state().failOn[index(call)] = n;
-        state().failWith[index(call)] = number;
-    }
+    // The n-th call (from 1) of `call` fails with the host's `code`.
+    void failCall(HostCall call, int n, platform::ErrorCode code) { plan(call, n, n, code); }
+    // Every call of `call` from the n-th on fails with the host's `code`.
+    void failCallsFrom(HostCall call, int n, platform::ErrorCode code) { plan(call, n, lastCall, code); }
     // Every read asks the real host for at most `bytes` bytes.
     void limitReads(std::int32_t bytes) { state().readLimit = bytes; }
     // Every write stores `missing` bytes fewer than it is given.
@@ -46,11 +75,15 @@ public:
     std::int64_t bytesRead() const { return state().bytesRead; }
 
 private:
+    static constexpr int lastCall = 1 << 30;
+    static constexpr int kinds = static_cast<int>(HostCall::Count);
+
     struct State {
-        textfiles::host::Calls real{};
-        int count[static_cast<int>(HostCall::Count)] = {};
-        int failOn[static_cast<int>(HostCall::Count)] = {};
-        std::int16_t failWith[static_cast<int>(HostCall::Count)] = {};
+        platform::Calls real{};
+        int count[kinds] = {};
+        int failFrom[kinds] = {};
+        int failTo[kinds] = {};
+        platform::ErrorCode failWith[kinds] = {};
         std::int32_t readLimit = 0;
         std::int32_t writeShortfall = 0;
         std::vector<std::int32_t> writeSizes;
@@ -62,49 +95,60 @@ private:
         return current;
     }
     static int index(HostCall call) { return static_cast<int>(call); }
+    static void plan(HostCall call, int from, int to, platform::ErrorCode code)
+    {
+        state().failFrom[index(call)] = from;
+        state().failTo[index(call)] = to;
+        state().failWith[index(call)] = code;
+    }
     // The planned failure for this call, or 0.
-    static std::int16_t planned(HostCall call)
+    static platform::ErrorCode planned(HostCall call)
     {
         const int n = ++state().count[index(call)];
-        return n == state().failOn[index(call)] ? state().failWith[index(call)] : 0;
+        const bool fails = n >= state().failFrom[index(call)] && n <= state().failTo[index(call)];
+        return fails ? state().failWith[index(call)] : 0;
     }
 
-    static std::int16_t openExisting(const char* name, textfiles::host::Handle* handle)
+    static platform::ErrorCode openExisting(const char* name, platform::Handle& handle)
     {
-        const std::int16_t number = planned(HostCall::OpenExisting);
-        return number != 0 ? number : state().real.openExisting(name, handle);
+        const platform::ErrorCode code = planned(HostCall::OpenExisting);
+        return code != 0 ? code : state().real.openExisting(name, handle);
     }
-    static std::int16_t createOrTruncate(const char* name, textfiles::host::Handle* handle)
+    static platform::ErrorCode createOrTruncate(const char* name, platform::Handle& handle)
     {
-        const std::int16_t number = planned(HostCall::CreateOrTruncate);
-        return number != 0 ? number : state().real.createOrTruncate(name, handle);
+        const platform::ErrorCode code = planned(HostCall::CreateOrTruncate);
+        return code != 0 ? code : state().real.createOrTruncate(name, handle);
     }
-    static std::int16_t read(textfiles::host::Handle handle, std::uint8_t* into, std::int32_t size, std::int32_t* got)
+    static platform::ErrorCode readSome(platform::Handle handle, std::uint8_t* into, std::int32_t size,
+                                        std::int32_t& got)
     {
-        const std::int16_t number = planned(HostCall::Read);
-        if (number != 0)
-            return number;
+        got = 0;
+        const platform::ErrorCode code = planned(HostCall::Read);
+        if (code != 0)
+            return code;
         if (state().readLimit > 0)
             size = std::min(size, state().readLimit);
-        const std::int16_t refused = state().real.read(handle, into, size, got);
-        state().bytesRead += refused == 0 ? *got : 0;
+        const platform::ErrorCode refused = state().real.readSome(handle, into, size, got);
+        state().bytesRead += refused == 0 ? got : 0;
         return refused;
     }
-    static std::int16_t write(textfiles::host::Handle handle, const std::uint8_t* from, std::int32_t size,
-                              std::int32_t* put)
+    static platform::ErrorCode writeAll(platform::Handle handle, const std::uint8_t* from, std::int32_t size,
+                                        std::int32_t& put)
     {
+        put = 0;
         state().writeSizes.push_back(size);
-        const std::int16_t number = planned(HostCall::Write);
-        if (number != 0)
-            return number;
+        const platform::ErrorCode code = planned(HostCall::Write);
+        if (code != 0)
+            return code;
         const std::int32_t stored = std::max(0, size - state().writeShortfall);
-        return state().real.write(handle, from, stored, put);
+        return state().real.writeAll(handle, from, stored, put);
     }
-    static std::int16_t close(textfiles::host::Handle handle, textfiles::host::Direction direction)
+    // The handle is released either way, so that a failed close leaks none.
+    static platform::ErrorCode close(platform::Handle handle)
     {
-        const std::int16_t number = planned(HostCall::Close);
-        const std::int16_t real = state().real.close(handle, direction);
-        return number != 0 ? number : real;
+        const platform::ErrorCode code = planned(HostCall::Close);
+        const platform::ErrorCode real = state().real.close(handle);
+        return code != 0 ? code : real;
     }
 };
 

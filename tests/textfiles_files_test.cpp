@@ -218,7 +218,7 @@ TEST_F(TextFiles, HostFailuresBecomeThePendingFailure)
 {
     {
         FaultHost host;
-        host.failCall(HostCall::Read, 1, failure::readFault);
+        host.failCall(HostCall::Read, 1, testing_support::hostCode::readFault);
         TextFile file;
         openToRead(file, "abc");
         EXPECT_EQ(readChar(file), 26);
@@ -230,7 +230,7 @@ TEST_F(TextFiles, HostFailuresBecomeThePendingFailure)
     }
     {
         FaultHost host;
-        host.failCall(HostCall::Read, 2, failure::generalFailure);
+        host.failCall(HostCall::Read, 2, testing_support::hostCode::unnamedFault);
         TextFile file;
         openToRead(file, std::string(readBlockSize - 1, ' ') + "12");
         EXPECT_EQ(readLongInteger(file), 0); // the field is cut by the failure
@@ -242,17 +242,19 @@ TEST_F(TextFiles, HostFailuresBecomeThePendingFailure)
         const char* name;
         HostCall call;
         int failingCall; // 0: none fails
-        std::int16_t number;
+        platform::ErrorCode code;
         std::int32_t shortfall;
+        std::int16_t number;
     } writeFailures[] = {
-        {"refused write", HostCall::Write, 1, failure::writeFault, 0},
-        {"short write", HostCall::Write, 0, failure::diskFull, 1},
-        {"refused close", HostCall::Close, 1, failure::generalFailure, 0},
+        {"refused write", HostCall::Write, 1, testing_support::hostCode::writeFault, 0, failure::writeFault},
+        {"write on a full disk", HostCall::Write, 1, testing_support::hostCode::diskFull, 0, failure::diskFull},
+        {"short write", HostCall::Write, 0, 0, 1, failure::diskFull},
+        {"refused close", HostCall::Close, 1, testing_support::hostCode::unnamedFault, 0, failure::generalFailure},
     };
     for (const auto& c : writeFailures) {
         pendingFailure = 0;
         FaultHost host;
-        host.failCall(c.call, c.failingCall, c.number);
+        host.failCall(c.call, c.failingCall, c.code);
         host.shortenWrites(c.shortfall);
         TextFile file;
         openToWrite(file);
@@ -264,12 +266,12 @@ TEST_F(TextFiles, HostFailuresBecomeThePendingFailure)
     for (const HostCall call : {HostCall::OpenExisting, HostCall::CreateOrTruncate}) {
         pendingFailure = 0;
         FaultHost host;
-        host.failCall(call, 1, failure::driveNotReady);
+        host.failCall(call, 1, testing_support::hostCode::accessDenied);
         writeBytes("in.txt", "1");
         TextFile file;
         assignFile(file, "in.txt");
         call == HostCall::OpenExisting ? openForReading(file) : openForWriting(file);
-        EXPECT_EQ(pendingFailure, failure::driveNotReady);
+        EXPECT_EQ(pendingFailure, failure::accessDenied);
         EXPECT_EQ(file.mode, FileMode::Closed);
     }
 }
@@ -277,7 +279,7 @@ TEST_F(TextFiles, HostFailuresBecomeThePendingFailure)
 TEST_F(TextFiles, AFailedBlockStopsTheRestOfAWrite)
 {
     FaultHost host;
-    host.failCall(HostCall::Write, 1, failure::writeFault);
+    host.failCall(HostCall::Write, 1, testing_support::hostCode::writeFault);
     TextFile file;
     openToWrite(file);
     writeInteger(file, 1, 400);

@@ -1,11 +1,12 @@
-// The POSIX host: its errno table, and the failures that the real system
-// gives for missing files and folders, folders in the way, and a full disk.
+// The guarded files on a POSIX host: the table from errno onto the layer's
+// numbers, and the failures that the real system gives for missing files
+// and folders, folders in the way, and a full disk.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <filesystem>
 
-#include "host_posix.h"
+#include "host.h"
 #include "real_files.h"
 #include "scratch_folder.h"
 #include "textfiles/textfiles.h"
@@ -44,17 +45,17 @@ TEST(PosixHost, RefusedReadsWritesAndClosesPassOnTheirFailure)
     writeBytes("plain.txt", "x");
     host::Handle reading = -1;
     host::Handle writing = -1;
-    ASSERT_EQ(host::calls.openExisting("plain.txt", &reading), 0);
-    ASSERT_EQ(host::calls.createOrTruncate("other.txt", &writing), 0);
+    ASSERT_EQ(host::openExisting("plain.txt", &reading), 0);
+    ASSERT_EQ(host::createOrTruncate("other.txt", &writing), 0);
     std::uint8_t byte = 0;
     std::int32_t count = -1;
-    EXPECT_EQ(host::calls.read(writing, &byte, 1, &count), failure::generalFailure);
+    EXPECT_EQ(host::read(writing, &byte, 1, &count), failure::generalFailure);
     EXPECT_EQ(count, 0);
-    EXPECT_EQ(host::calls.write(reading, &byte, 1, &count), failure::generalFailure);
+    EXPECT_EQ(host::write(reading, &byte, 1, &count), failure::generalFailure);
     EXPECT_EQ(count, 0);
-    EXPECT_EQ(host::calls.close(reading, Direction::Reading), 0);
-    EXPECT_EQ(host::calls.close(reading, Direction::Reading), failure::generalFailure);
-    EXPECT_EQ(host::calls.close(writing, Direction::Writing), 0);
+    EXPECT_EQ(host::close(reading, Direction::Reading), 0);
+    EXPECT_EQ(host::close(reading, Direction::Reading), failure::generalFailure);
+    EXPECT_EQ(host::close(writing, Direction::Writing), 0);
 }
 
 using testing_support::RealFiles;

@@ -1,6 +1,6 @@
-// The Windows host: its table from the system's error codes to the layer's
-// numbers, and the failures that real files give (under Wine, whatever it
-// can make).
+// The guarded files on Windows: the table from the system's error codes to
+// the layer's numbers, and the failures that real files give (under Wine,
+// whatever it can make).
 #include <gtest/gtest.h>
 
 #define WIN32_LEAN_AND_MEAN
@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "host_win32.h"
+#include "host.h"
 #include "real_files.h"
 #include "scratch_folder.h"
 #include "textfiles/textfiles.h"
@@ -41,8 +41,10 @@ TEST(WindowsHost, MapsTheSystemsCodesOntoTheLayersNumbers)
         {ERROR_FILE_TOO_LARGE, 101},
         {ERROR_DISK_OPERATION_FAILED, 162},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(host::errorNumberFor(static_cast<systemfiles::ErrorCode>(c.code)), c.number) << c.code;
+    for (const auto& c : cases) {
+        for (const host::Direction direction : {host::Direction::Reading, host::Direction::Writing})
+            EXPECT_EQ(host::errorNumberFor(static_cast<platform::ErrorCode>(c.code), direction), c.number) << c.code;
+    }
 }
 
 using testing_support::RealFiles;

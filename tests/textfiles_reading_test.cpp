@@ -241,7 +241,7 @@ TEST_F(ReadingRules, ManyLinesStopAtAReadFault)
     const std::size_t linesInFirstRead = 100;
     testing_support::FaultHost host;
     host.limitReads(static_cast<std::int32_t>(text.find("line 100\r\n")));
-    host.failCall(testing_support::HostCall::Read, 2, failure::readFault);
+    host.failCall(testing_support::HostCall::Read, 2, testing_support::hostCode::readFault);
     pendingFailure = 0;
     TextFile file;
     assignFile(file, "case.txt");

@@ -1,5 +1,7 @@
 // Naming, opening and closing files, and moving their buffers to and from
 // the host.
+#include <type_traits>
+
 #include "layer.h"
 
 namespace textfiles {
@@ -9,6 +11,7 @@ std::int16_t pendingFailure = 0;
 namespace {
 
 constexpr host::Handle noHandle = -1;
+static_assert(std::is_same_v<decltype(TextFile::handle), host::Handle>, "a file keeps the host's handle as it is");
 
 void resetBuffer(TextFile& file)
 {
@@ -27,8 +30,8 @@ void open(TextFile& file, FileMode mode)
         closeFile(file); // its failure stands, but the opening goes on
     resetBuffer(file);
     host::Handle handle = noHandle;
-    const std::int16_t refused = mode == FileMode::Reading ? host::calls.openExisting(file.name, &handle)
-                                                           : host::calls.createOrTruncate(file.name, &handle);
+    const std::int16_t refused =
+        mode == FileMode::Reading ? host::openExisting(file.name, &handle) : host::createOrTruncate(file.name, &handle);
     if (refused != 0) {
         detail::recordFailure(refused);
         file.mode = FileMode::Closed;
@@ -62,7 +65,7 @@ void closeFile(TextFile& file)
         detail::recordFailure(failure::fileNotOpen);
         return;
     }
-    const std::int16_t refused = host::calls.close(file.handle, detail::directionOf(file));
+    const std::int16_t refused = host::close(file.handle, detail::directionOf(file));
     file.mode = FileMode::Closed;
     file.handle = noHandle;
     resetBuffer(file);
@@ -77,7 +80,7 @@ bool refill(TextFile& file)
     std::int32_t got = 0;
     if (!file.atEnd) {
         const std::int16_t refused =
-            host::calls.read(file.handle, file.buffer, static_cast<std::int32_t>(readBlockSize), &got);
+            host::read(file.handle, file.buffer, static_cast<std::int32_t>(readBlockSize), &got);
         if (refused != 0) {
             recordFailure(refused);
             got = 0;
@@ -100,7 +103,7 @@ void writeOutBuffer(TextFile& file)
     if (gathered == 0)
         return;
     std::int32_t put = 0;
-    const std::int16_t refused = host::calls.write(file.handle, file.buffer, gathered, &put);
+    const std::int16_t refused = host::write(file.handle, file.buffer, gathered, &put);
     if (refused != 0)
         recordFailure(refused);
     else if (put < gathered)

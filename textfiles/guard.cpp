@@ -9,10 +9,12 @@ namespace textfiles {
 
 namespace {
 
-// Runs before main in every program that links the layer: it uses
-// verifyIo, which lives here.
-const bool interruptTakenOver = [] {
-    host::calls.takeOverSignals();
+// Runs before main in every program that links the layer (it uses
+// verifyIo, which lives here), so before the program opens any file.
+const bool hostTakenOver = [] {
+    platform::calls.openMissingStandardStreams();
+    platform::calls.keepFailuresAsErrors();
+    platform::calls.endOnInterrupt();
     return true;
 }();
 
@@ -20,7 +22,7 @@ const bool interruptTakenOver = [] {
 
 void haltProgram(int status)
 {
-    host::calls.exitProcess(status);
+    platform::calls.exitProcess(status);
     std::abort(); // a host whose exit returned
 }
 
@@ -30,7 +32,7 @@ void stopWithReport(GuardPoint point)
 {
     char report[failureReportLength];
     formatFailureReport(pendingFailure, point, report);
-    host::calls.writeConsole(report, failureReportLength);
+    platform::calls.writeConsole(platform::ConsoleStream::Output, report, failureReportLength);
     haltProgram(pendingFailure & 0xFF);
 }
 

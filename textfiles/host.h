@@ -1,39 +1,35 @@
-// What the guarded text files need from the operating system, behind one
-// table of calls. Each platform's host fills the table; tests may replace
-// single entries, for instance to fail the n-th read with a chosen number.
-// Every call reports failure as one of the layer's error numbers (see
-// textfiles.h), already mapped from the host's own codes, or 0.
+// The guarded text files' calls to the host: the file calls of the one
+// table (host_calls.h), each with the host's own code for a refusal turned
+// into one of the layer's error numbers (textfiles.h), or 0. The calls
+// (host.cpp) are the same on every host; only the table from the host's
+// codes to the numbers is the host's own (host_posix.cpp, host_win32.cpp):
+// that table is where an error mapping is changed.
 #pragma once
 
 #include <cstdint>
 
+#include "host_calls.h"
+
 namespace textfiles::host {
 
-using Handle = std::intptr_t;
+using platform::Handle;
 
-// Which way a file's data flows; it decides how a device fault is numbered.
+// Which way a file's data flows; on POSIX it decides how an I/O error is
+// numbered.
 enum class Direction : std::uint8_t { Reading, Writing };
 
-struct Calls {
-    // Opens an existing file with read access only.
-    std::int16_t (*openExisting)(const char* name, Handle* handle);
-    // Creates a file with ordinary attributes, or cuts an existing one to 0.
-    std::int16_t (*createOrTruncate)(const char* name, Handle* handle);
-    // Reads up to `size` bytes; 0 in *got is the end of the file.
-    std::int16_t (*read)(Handle handle, std::uint8_t* into, std::int32_t size, std::int32_t* got);
-    // Writes `size` bytes; *put tells how many the file took.
-    std::int16_t (*write)(Handle handle, const std::uint8_t* from, std::int32_t size, std::int32_t* put);
-    std::int16_t (*close)(Handle handle, Direction direction);
-    // Writes text to standard output; failures are ignored.
-    void (*writeConsole)(const char* text, std::int32_t size);
-    // Ends the process with `status`; never returns.
-    void (*exitProcess)(int status);
-    // Makes the user interrupt end the process at once with status 255, and
-    // keeps the host's other events (a reader gone from a pipe, a file-size
-    // limit) from ending it: they fail the call instead.
-    void (*takeOverSignals)();
-};
+// The layer's number for a code other than 0 that the host gave a call on
+// a file flowing `direction`: the host's table.
+std::int16_t errorNumberFor(platform::ErrorCode code, Direction direction);
 
-extern Calls calls;
+// Opens an existing file with read access only.
+std::int16_t openExisting(const char* name, Handle* handle);
+// Creates a file with ordinary attributes, or cuts an existing one to 0.
+std::int16_t createOrTruncate(const char* name, Handle* handle);
+// Reads up to `size` bytes; 0 in *got is the end of the file.
+std::int16_t read(Handle handle, std::uint8_t* into, std::int32_t size, std::int32_t* got);
+// Writes `size` bytes; *put tells how many the file took.
+std::int16_t write(Handle handle, const std::uint8_t* from, std::int32_t size, std::int32_t* put);
+std::int16_t close(Handle handle, Direction direction);
 
 } // namespace textfiles::host

@@ -1,4 +1,4 @@
-// The file calls on Windows, through the Win32 API. Windows itself finds a
+// The host calls on Windows, through the Win32 API. Windows itself finds a
 // file whatever the letter case of its name, so that rule needs nothing
 // here.
 #define WIN32_LEAN_AND_MEAN
@@ -6,9 +6,10 @@
 
 #include <string>
 
-#include "systemfiles.h"
+#include "host_calls.h"
+#include "zeroed_room.h"
 
-namespace systemfiles {
+namespace platform {
 
 namespace {
 
@@ -83,10 +84,6 @@ bool sizeOf(Handle handle, std::uint64_t& size)
     return true;
 }
 
-} // namespace
-
-Calls calls = {openExisting, createOrTruncate, readSome, writeAll, close, sizeOf};
-
 bool folderExists(const char* name)
 {
     const std::string path = name;
@@ -96,10 +93,6 @@ bool folderExists(const char* name)
     const std::string folder = path.substr(0, separator + 1);
     return GetFileAttributesA(folder.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
-
-// There are no signals to keep; but a drive that is not ready must fail the
-// call rather than ask the user what to do.
-void keepFailuresAsErrors() { SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX); }
 
 const char* describe(ErrorCode code)
 {
@@ -114,6 +107,65 @@ const char* describe(ErrorCode code)
     return text;
 }
 
-const ErrorCode diskFull = ERROR_DISK_FULL;
+void writeConsole(ConsoleStream stream, const char* text, std::int32_t size)
+{
+    const HANDLE console = GetStdHandle(stream == ConsoleStream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    while (size > 0) {
+        DWORD count = 0;
+        if (!WriteFile(console, text, static_cast<DWORD>(size), &count, nullptr) || count == 0)
+            return;
+        text += count;
+        size -= static_cast<std::int32_t>(count);
+    }
+}
 
-} // namespace systemfiles
+void exitProcess(int status) { ExitProcess(static_cast<UINT>(status)); }
+
+// Nothing to do on Windows: the standard handles are values the process
+// keeps aside (GetStdHandle), not the lowest free numbers as POSIX
+// descriptors are, so a file opened later never becomes one of them. A
+// standard handle that is missing stays missing; writing to it fails and is
+// ignored.
+void openMissingStandardStreams() {}
+
+// There are no signals to keep; but a drive that is not ready must fail the
+// call rather than ask the user what to do.
+void keepFailuresAsErrors() { SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX); }
+
+// Runs on a thread of its own when the user presses Ctrl-C or Ctrl-Break.
+// A program started with Ctrl-C ignored is not called for it.
+BOOL WINAPI exitOnInterrupt(DWORD event)
+{
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
+        return FALSE;
+    ExitProcess(255);
+}
+
+void endOnInterrupt() { SetConsoleCtrlHandler(exitOnInterrupt, TRUE); }
+
+} // namespace
+
+Calls calls = {
+    .openExisting = openExisting,
+    .createOrTruncate = createOrTruncate,
+    .readSome = readSome,
+    .writeAll = writeAll,
+    .close = close,
+    .sizeOf = sizeOf,
+    .folderExists = folderExists,
+    .takeZeroedRoom = memory::takeZeroedRoom,
+    .giveBackZeroedRoom = memory::giveBackZeroedRoom,
+    .writeConsole = writeConsole,
+    .describe = describe,
+    .exitProcess = exitProcess,
+    .openMissingStandardStreams = openMissingStandardStreams,
+    .keepFailuresAsErrors = keepFailuresAsErrors,
+    .endOnInterrupt = endOnInterrupt,
+};
+
+const ErrorCode diskFull = ERROR_DISK_FULL;
+// The C runtime wrote messages to the console in text mode, which ends a
+// line with CR LF.
+const char* const messageLineEnd = "\r\n";
+
+} // namespace platform

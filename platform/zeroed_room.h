@@ -4,16 +4,15 @@
 // in them: a table of megabytes is then given memory in a few steps instead
 // of one for every 4 KiB, each of which costs microseconds on a virtual
 // machine, and a table much larger than the processor's caches is reached
-// far faster.
+// far faster. The programs reach these through the table of host calls
+// (host_calls.h); each platform's table names them.
 #pragma once
 
 #include <cstddef>
 
-namespace systemmemory {
+namespace platform::memory {
 
-// Zeroed room for `bytes` (more than 0), or nullptr when the system refuses.
 void* takeZeroedRoom(std::size_t bytes);
-// Gives back room from takeZeroedRoom, with the size it was taken with.
 void giveBackZeroedRoom(void* room, std::size_t bytes);
 
-} // namespace systemmemory
+} // namespace platform::memory

@@ -1,4 +1,4 @@
-#include "systemmemory.h"
+#include "zeroed_room.h"
 
 #include <cstdint>
 
@@ -9,7 +9,7 @@
 #include <sys/mman.h>
 #endif
 
-namespace systemmemory {
+namespace platform::memory {
 
 #if defined(_WIN32)
 
@@ -58,4 +58,4 @@ void giveBackZeroedRoom(void* room, std::size_t bytes) { (void)munmap(room, roun
 
 #endif
 
-} // namespace systemmemory
+} // namespace platform::memory

@@ -1,17 +1,20 @@
-// The file calls on a POSIX system.
+// The host calls on a POSIX system.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "systemfiles.h"
+#include "host_calls.h"
+#include "zeroed_room.h"
 
-namespace systemfiles {
+namespace platform {
 
 namespace {
 
@@ -194,14 +197,43 @@ bool sizeOf(Handle handle, std::uint64_t& size)
     return true;
 }
 
-} // namespace
-
-Calls calls = {openExisting, createOrTruncate, readSome, writeAll, close, sizeOf};
-
 bool folderExists(const char* name)
 {
     struct stat status {};
     return stat(folderOf(name).c_str(), &status) == 0;
+}
+
+void writeConsole(ConsoleStream stream, const char* text, std::int32_t size)
+{
+    const int descriptor = stream == ConsoleStream::Output ? STDOUT_FILENO : STDERR_FILENO;
+    while (size > 0) {
+        const ssize_t count = ::write(descriptor, text, static_cast<std::size_t>(size));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return;
+        text += count;
+        size -= static_cast<std::int32_t>(count);
+    }
+}
+
+const char* describe(ErrorCode code) { return std::strerror(code); }
+
+void exitProcess(int status) { std::exit(status); }
+
+// open() gives the lowest free descriptor, so while 0, 1 and 2 are looked
+// at in turn, opening the null device fills the one found closed (the
+// technique of the C library's own check for set-user-ID programs). Where
+// the null device cannot be opened there is nothing better to put there.
+void openMissingStandardStreams()
+{
+    for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
+        if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        const int opened = openRetrying("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        assert(opened < 0 || opened == descriptor);
+        (void)opened;
+    }
 }
 
 void keepFailuresAsErrors()
@@ -210,8 +242,40 @@ void keepFailuresAsErrors()
     (void)signal(SIGXFSZ, SIG_IGN);
 }
 
-const char* describe(ErrorCode code) { return std::strerror(code); }
+void exitOnInterrupt(int) { _exit(255); }
+
+void endOnInterrupt()
+{
+    struct sigaction current {};
+    if (sigaction(SIGINT, nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
+        return; // started with the interrupt ignored, as a background job is: keep it so
+    struct sigaction ending {};
+    ending.sa_handler = exitOnInterrupt;
+    sigemptyset(&ending.sa_mask);
+    sigaction(SIGINT, &ending, nullptr);
+}
+
+} // namespace
+
+Calls calls = {
+    .openExisting = openExisting,
+    .createOrTruncate = createOrTruncate,
+    .readSome = readSome,
+    .writeAll = writeAll,
+    .close = close,
+    .sizeOf = sizeOf,
+    .folderExists = folderExists,
+    .takeZeroedRoom = memory::takeZeroedRoom,
+    .giveBackZeroedRoom = memory::giveBackZeroedRoom,
+    .writeConsole = writeConsole,
+    .describe = describe,
+    .exitProcess = exitProcess,
+    .openMissingStandardStreams = openMissingStandardStreams,
+    .keepFailuresAsErrors = keepFailuresAsErrors,
+    .endOnInterrupt = endOnInterrupt,
+};
 
 const ErrorCode diskFull = ENOSPC;
+const char* const messageLineEnd = "\n";
 
-} // namespace systemfiles
+} // namespace platform

@@ -1,0 +1,90 @@
+// The table of host calls on POSIX: a program started with standard streams
+// closed gets them back on the null device before it opens any file, so
+// that its report never lands in a file of its own.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "host_calls.h"
+#include "scratch_folder.h"
+
+namespace {
+
+// Whether `descriptor` is open on the same device as /dev/null.
+bool onTheNullDevice(int descriptor)
+{
+    struct stat null {};
+    struct stat open {};
+    return stat("/dev/null", &null) == 0 && fstat(descriptor, &open) == 0 && S_ISCHR(open.st_mode) &&
+           open.st_rdev == null.st_rdev;
+}
+
+// Runs `check` in a child with the descriptors of `closed` (a bit for each
+// of 0, 1 and 2) closed first; its exit status tells which checks failed.
+int inChildWithClosed(unsigned closed, int (*check)(unsigned closed))
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        for (int descriptor = 0; descriptor <= 2; ++descriptor)
+            if ((closed >> descriptor & 1) != 0)
+                ::close(descriptor);
+        _exit(check(closed));
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// Bit d: descriptor d is wrong afterwards (closed, or a closed one that is
+// not the null device); bit 3: a file opened afterwards took a standard
+// descriptor.
+int openStandardStreamsAndCheck(unsigned closed)
+{
+    platform::calls.openMissingStandardStreams();
+    int wrong = 0;
+    for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+        const bool open = fcntl(descriptor, F_GETFD) != -1;
+        if (!open || ((closed >> descriptor & 1) != 0 && !onTheNullDevice(descriptor)))
+            wrong |= 1 << descriptor;
+    }
+    platform::Handle file = -1;
+    if (platform::calls.createOrTruncate("out.txt", file) != 0 || file <= 2)
+        wrong |= 1 << 3;
+    return wrong;
+}
+
+TEST(HostCalls, ClosedStandardStreamsAreOpenedOnTheNullDevice)
+{
+    testing_support::ScratchFolder folder;
+    for (unsigned closed = 0; closed < 8; ++closed)
+        EXPECT_EQ(inChildWithClosed(closed, openStandardStreamsAndCheck), 0) << "closed mask " << closed;
+}
+
+// zaroru started with its input and output closed stops at a count that is
+// no number: its report goes to the null device, not into "zaroru.out",
+// which it created and left empty.
+TEST(HostCalls, AReportNeverLandsInTheProgramsOwnFile)
+{
+    testing_support::ScratchFolder folder;
+    testing_support::writeBytes("zaroru.in", "3x\r\na\r\n");
+    const pid_t child = fork();
+    if (child == 0) {
+        ::close(STDIN_FILENO);
+        ::close(STDOUT_FILENO);
+        execl(ZARORU_PROGRAM, ZARORU_PROGRAM, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 106);
+    EXPECT_EQ(testing_support::readBytes("zaroru.out"), "");
+}
+
+} // namespace
