@@ -15,6 +15,16 @@ namespace planner {
 void* takeLargeRoom(std::size_t bytes);
 void giveBackLargeRoom(void* room, std::size_t bytes);
 
+// The bytes of `count` entries of T; throws std::bad_alloc where that is
+// more than a size can hold (as on a 32-bit build), rather than wrap.
+template <typename T>
+std::size_t bytesOfEntries(std::size_t count)
+{
+    if (count > static_cast<std::size_t>(-1) / sizeof(T))
+        throw std::bad_alloc();
+    return count * sizeof(T);
+}
+
 template <typename T>
 struct LargeTableAllocator {
     using value_type = T;
@@ -25,12 +35,7 @@ struct LargeTableAllocator {
     {
     }
 
-    T* allocate(std::size_t count)
-    {
-        if (count > static_cast<std::size_t>(-1) / sizeof(T))
-            throw std::bad_alloc();
-        return static_cast<T*>(takeLargeRoom(count * sizeof(T)));
-    }
+    T* allocate(std::size_t count) { return static_cast<T*>(takeLargeRoom(bytesOfEntries<T>(count))); }
     void deallocate(T* room, std::size_t count) { giveBackLargeRoom(room, count * sizeof(T)); }
 
     friend bool operator==(const LargeTableAllocator&, const LargeTableAllocator&) { return true; }
@@ -46,7 +51,10 @@ struct ZeroedTable {
     T* entries = nullptr;
     std::size_t count = 0;
 
-    explicit ZeroedTable(std::size_t size) : entries(static_cast<T*>(takeLargeRoom(size * sizeof(T)))), count(size) {}
+    explicit ZeroedTable(std::size_t size)
+        : entries(static_cast<T*>(takeLargeRoom(bytesOfEntries<T>(size)))), count(size)
+    {
+    }
     ZeroedTable(const ZeroedTable&) = delete;
     ZeroedTable& operator=(const ZeroedTable&) = delete;
     ZeroedTable(ZeroedTable&& other) noexcept : entries(other.entries), count(other.count)

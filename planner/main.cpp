@@ -3,6 +3,7 @@
 // the result is, on standard error and in the exit status.
 #include <cstdio>
 #include <new>
+#include <stdexcept>
 
 #include "planner.h"
 #include "systemfiles.h"
@@ -11,15 +12,27 @@ namespace {
 
 constexpr int resultLostStatus = 1;
 
+// Reads the requests and counts the misses; false when the tables they need
+// cannot be had: the system refuses the memory, or (on a 32-bit build) a
+// table would be longer than a size can count.
+bool countWithinMemory()
+{
+    try {
+        planner::readRequests();
+        planner::countFewestMisses();
+        return true;
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    return false;
+}
+
 } // namespace
 
 int main()
 {
     systemfiles::keepFailuresAsErrors();
-    try {
-        planner::readRequests();
-        planner::countFewestMisses();
-    } catch (const std::bad_alloc&) {
+    if (!countWithinMemory()) {
         (void)std::fputs("rudeziv: not enough memory for the requests of rudeziv.in\n", stderr);
         return resultLostStatus;
     }

@@ -105,13 +105,17 @@ struct LatestPositionTable {
             return static_cast<std::int32_t>(std::exchange(latest, recorded) - 1);
         bucket.items[entry] = item;
         latest = recorded;
-        if (++used * fullnessDenominator > buckets.count * bucketSize * fullnessNumerator)
+        // In 64 bits: on a 32-bit build the products would wrap long
+        // before the table is too large to have.
+        if (std::uint64_t{++used} * fullnessDenominator > std::uint64_t{buckets.count} * bucketSize * fullnessNumerator)
             resize(bits + 1);
         return none;
     }
 
     void resize(unsigned newBits)
     {
+        if (newBits >= 8 * sizeof(std::size_t))
+            throw std::bad_alloc(); // more buckets than a size can count
         ZeroedTable<LatestPositions> old(std::size_t{1} << newBits);
         std::swap(old, buckets);
         bits = newBits;
@@ -147,14 +151,16 @@ double naturalLog(double x)
 }
 
 // About how many different items there are, from one pass with a small
-// sketch (HyperLogLog over 4096 registers, within a few per cent): the
-// table of latest positions is then made that size at once, for growing it
-// step by step would take more time and memory than the pass. Only the
-// items that a second hash, drawn per run, puts in one eighth of its range
-// go into the sketch: those are an eighth of the different items, each
-// with all its requests, so eight times their count is the estimate, and
-// the pass spends a few instructions on the others.
-double estimateDistinctItems(const LargeTable<std::int32_t>& items, std::uint32_t sampling)
+// sketch (HyperLogLog over 4096 registers, within a few per cent, with
+// linear counting for few items): the table of latest positions is then
+// made that size at once, for growing it step by step would take more time
+// and memory than the pass. Only the items that the sampling hash puts in
+// one eighth of its range go into the sketch: those are an eighth of the
+// different items, each with all its requests, so eight times their count
+// is the estimate, and the pass spends a few instructions on the others.
+// Both hashes are drawn per run, so that no file can choose items that
+// all land in the top ranks and inflate the estimate.
+double estimateDistinctItems(const std::int32_t* items, std::size_t count, SketchHashes hashes)
 {
     constexpr unsigned registerBits = 12;
     constexpr std::size_t registerCount = std::size_t{1} << registerBits;
@@ -171,17 +177,17 @@ double estimateDistinctItems(const LargeTable<std::int32_t>& items, std::uint32_
     // that no processor could foresee.
     constexpr std::size_t stretch = 4096;
     std::array<std::int32_t, stretch> sampled{};
-    for (std::size_t from = 0; from < items.size(); from += stretch) {
-        const std::size_t to = std::min(from + stretch, items.size());
+    for (std::size_t from = 0; from < count; from += stretch) {
+        const std::size_t to = std::min(from + stretch, count);
         std::size_t kept = 0;
         for (std::size_t position = from; position < to; ++position) {
             const std::int32_t item = items[position];
             sampled[kept] = item;
-            kept += (static_cast<std::uint32_t>(item) * sampling) >> sampleShift == 0 ? 1 : 0;
+            kept += (static_cast<std::uint32_t>(item) * hashes.sampling) >> sampleShift == 0 ? 1 : 0;
         }
         for (std::size_t index = 0; index < kept; ++index) {
             const std::uint64_t hash =
-                static_cast<std::uint64_t>(static_cast<std::uint32_t>(sampled[index])) * 0x9E3779B97F4A7C15;
+                static_cast<std::uint64_t>(static_cast<std::uint32_t>(sampled[index])) * hashes.registers;
             const std::uint64_t others = (hash & ((std::uint64_t{1} << otherBits) - 1)) << 1 | 1;
             const auto rank = static_cast<std::uint8_t>(
                 rankOfOne -
@@ -196,24 +202,50 @@ double estimateDistinctItems(const LargeTable<std::int32_t>& items, std::uint32_
         sum += std::bit_cast<double>(std::uint64_t{1023u - rank} << 52); // 2 to the -rank
         empty += rank == 0 ? 1 : 0;
     }
+    // The bias correction of HyperLogLog for many registers.
     const auto m = static_cast<double>(registerCount);
     const double estimate = 0.7213 / (1 + 1.079 / m) * m * m / sum;
     // Few items: counting the registers still empty is the better guess.
     return (estimate <= 2.5 * m && empty > 0 ? m * naturalLog(m / static_cast<double>(empty)) : estimate) / sampleShare;
 }
 
-// Buckets with room to spare for the items: the table is kept at most three
-// fifths full. An estimate a little low only means one more step of
-// growth.
-unsigned initialTableBits(const LargeTable<std::int32_t>& items, std::uint32_t sampling)
+// An odd 64-bit multiplier for multiply-shift hashing, from the system's
+// entropy.
+std::uint64_t drawMultiplier()
 {
-    const double wanted =
-        (estimateDistinctItems(items, sampling) * fullnessDenominator / fullnessNumerator + 16) / bucketSize;
+    std::random_device source;
+    const std::uint64_t high = source();
+    const std::uint64_t low = source();
+    return (high << 32 | low) | 1;
+}
+
+// The bits of the bucket count that leaves room to spare for `items`: the
+// table is kept at most three fifths full.
+unsigned bucketBitsFor(double items)
+{
+    const double wanted = (items * fullnessDenominator / fullnessNumerator + 16) / bucketSize;
     unsigned bits = 1;
     while (bits < 8 * sizeof(std::size_t) - 1 && static_cast<double>(std::size_t{1} << bits) < wanted)
         ++bits;
     return bits;
 }
+
+} // namespace
+
+SketchHashes drawSketchHashes() { return {static_cast<std::uint32_t>(drawMultiplier() >> 32) | 1, drawMultiplier()}; }
+
+unsigned firstTableBits(const std::int32_t* items, std::size_t count, SketchHashes hashes)
+{
+    // The items read, and item 0 of a tail the file claims but does not
+    // hold, are all the items there can be: the table never starts larger
+    // than they fill, whatever the estimate says (the bound comes first, so
+    // that it also wins over an estimate that is not a number). An estimate
+    // a little low only means one more step of growth.
+    const double mostItems = static_cast<double>(count) + 1;
+    return bucketBitsFor(std::min(mostItems, estimateDistinctItems(items, count, hashes)));
+}
+
+namespace {
 
 // For items of one or two bytes the latest positions are a plain table
 // indexed by the item, which starts out holding "none" everywhere.
@@ -231,14 +263,6 @@ struct LatestPositionByItem {
     }
 };
 
-std::uint64_t drawMultiplier()
-{
-    std::random_device source;
-    const std::uint64_t high = source();
-    const std::uint64_t low = source();
-    return (high << 32 | low) | 1;
-}
-
 template <typename Entry>
 auto latestPositionsFor(const LargeTable<Entry>& items)
 {
@@ -247,7 +271,7 @@ auto latestPositionsFor(const LargeTable<Entry>& items)
     } else {
         LatestPositionTable latest;
         latest.multiplier = drawMultiplier();
-        latest.resize(initialTableBits(items, static_cast<std::uint32_t>(latest.multiplier >> 32) | 1));
+        latest.resize(firstTableBits(items.data(), items.size(), drawSketchHashes()));
         return latest;
     }
 }

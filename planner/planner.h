@@ -93,6 +93,20 @@ void readRequests();
 // Fills nextUse from requestCount and requests, turning the one table into
 // the other in place: an item is not needed once its next use is known.
 void buildNextUse();
+
+// The hashes of the sketch that sizes buildNextUse's table of wide items:
+// the items it looks at are those whose product with `sampling` has its top
+// three bits clear, and `registers` is the multiplier of its own hash.
+// Both are drawn anew for every run.
+struct SketchHashes {
+    std::uint32_t sampling;
+    std::uint64_t registers;
+};
+SketchHashes drawSketchHashes();
+// The bits of the bucket count that buildNextUse's table starts with for
+// `count` wide items: the sketch's estimate of the different items, but
+// never more than the items read (and item 0 of a tail not held) can fill.
+unsigned firstTableBits(const std::int32_t* items, std::size_t count, SketchHashes hashes);
 // Plays the requests through the cache under farthest-next-use replacement
 // and leaves the miss count in misses. Needs nextUse and distinctItems.
 void countMisses();
