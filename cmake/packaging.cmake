@@ -99,7 +99,6 @@ CR LF, to an output file of a fixed name:
   dadora:  the pairing product of a run of characters, modulo 10007.
 Each has a manual page.")
 set(CPACK_PACKAGE_CONTACT "${maintainer}")
-set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 if(WIN32)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(package_platform windows-x64)
