@@ -36,12 +36,14 @@ target_include_directories(textfiles_test PRIVATE ${PROJECT_SOURCE_DIR}/textfile
 link_runtime_statically(textfiles_test)
 add_test(NAME textfiles_test COMMAND ${WINE} $<TARGET_FILE:textfiles_test>)
 set_tests_properties(textfiles_test PROPERTIES LABELS unit)
-# rudeziv's file boundary with the host's calls failing, as Windows codes.
-add_executable(planner_files_test planner_files_test.cpp)
-target_link_libraries(planner_files_test PRIVATE planner test_main)
-link_runtime_statically(planner_files_test)
-add_test(NAME planner_files_test COMMAND ${WINE} $<TARGET_FILE:planner_files_test>)
-set_tests_properties(planner_files_test PROPERTIES LABELS unit)
+# The planner held to the linear scan, the sizes of its tables on this
+# platform's word size, and its file boundary with the host's calls failing,
+# as Windows codes.
+add_executable(planner_test planner_test.cpp planner_sizing_test.cpp planner_files_test.cpp)
+target_link_libraries(planner_test PRIVATE planner test_main)
+link_runtime_statically(planner_test)
+add_test(NAME planner_test COMMAND ${WINE} $<TARGET_FILE:planner_test>)
+set_tests_properties(planner_test PROPERTIES LABELS unit)
 
 set(wine_environment
     WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEARCH=${wine_architecture} WINEDEBUG=-all
