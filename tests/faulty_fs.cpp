@@ -6,8 +6,9 @@
 //   faulty_fs BACKING MOUNTPOINT [FAULT]...
 //
 // FAULT is one of
-//   short-reads                 every read delivers 1 to 7 bytes (never 0
-//                               before the end)
+//   varied-reads=SEED           every read delivers a size drawn from a mix
+//                               (see readSizeBands), never 0 before the
+//                               end; the same SEED gives the same sizes
 //   read-fault=NAME:OFFSET:ERR  reading NAME fails with ERR from byte OFFSET
 //                               on; a read that begins before it delivers
 //                               the bytes before it first
@@ -18,7 +19,9 @@
 //   close-fault=NAME:ERR        closing NAME fails with ERR
 // ERR is EIO, ENXIO, ENOSPC, EACCES or EROFS. NAME is a file's name in the
 // backing folder. The file system runs in the foreground, single-threaded,
-// until it is unmounted.
+// until it is unmounted. Run by root it admits every user (a case run as
+// nobody); run by another user it is mounted through fusermount3 for that
+// user alone.
 #define FUSE_USE_VERSION 31
 #include <dirent.h>
 #include <fcntl.h>
@@ -35,10 +38,12 @@
 #include <string>
 #include <vector>
 
+#include "fault_words.h"
+
 namespace {
 
 struct Faults {
-    bool shortReads = false;
+    std::optional<std::mt19937> readSizes;
     std::map<std::string, std::pair<off_t, int>> readFaults; // name: from offset, errno
     std::map<std::string, int> writeFaults;
     std::map<std::string, off_t> space;
@@ -47,19 +52,20 @@ struct Faults {
 
 Faults faults;
 std::string backing;
-std::mt19937 randomBytes(7);
 
+// The sizes varied reads are drawn from: tiny reads (twice as often as the
+// rest), reads around the widths the programs' fast paths take at once (16,
+// 32, 64 and 80 bytes), a few hundred and a few thousand. Drawn one after
+// the other, they end reads at every offset of every fast path's window.
 const struct {
-    const char* name;
-    int number;
-} errnoNames[] = {{"EIO", EIO}, {"ENXIO", ENXIO}, {"ENOSPC", ENOSPC}, {"EACCES", EACCES}, {"EROFS", EROFS}};
+    std::uint32_t least;
+    std::uint32_t most;
+} readSizeBands[] = {{1, 7}, {1, 7}, {13, 19}, {29, 35}, {61, 67}, {77, 83}, {200, 700}, {2000, 6000}};
 
-std::optional<int> errnoNamed(const std::string& name)
+size_t variedReadSize(std::mt19937& random)
 {
-    for (const auto& known : errnoNames)
-        if (name == known.name)
-            return known.number;
-    return std::nullopt;
+    const auto& band = readSizeBands[random() % std::size(readSizeBands)];
+    return band.least + random() % (band.most - band.least + 1);
 }
 
 std::string real(const char* path) { return backing + path; }
@@ -143,8 +149,8 @@ int createOp(const char* path, mode_t mode, fuse_file_info* file)
 
 int readOp(const char* path, char* into, size_t size, off_t offset, fuse_file_info* file)
 {
-    if (faults.shortReads)
-        size = std::min<size_t>(size, 1 + randomBytes() % 7);
+    if (faults.readSizes)
+        size = std::min(size, variedReadSize(*faults.readSizes));
     if (const auto fault = faults.readFaults.find(nameOf(path)); fault != faults.readFaults.end()) {
         const auto [from, number] = fault->second;
         if (offset >= from)
@@ -198,44 +204,19 @@ void* initOp(fuse_conn_info*, fuse_config* config)
     return nullptr;
 }
 
-std::vector<std::string> splitAtColons(const std::string& text)
+bool takeFault(const std::string& argument)
 {
-    std::vector<std::string> parts;
-    std::size_t from = 0;
-    for (std::size_t colon = 0; (colon = text.find(':', from)) != std::string::npos; from = colon + 1)
-        parts.push_back(text.substr(from, colon - from));
-    parts.push_back(text.substr(from));
-    return parts;
-}
-
-bool readFault(const std::string& argument)
-{
-    const std::size_t equals = argument.find('=');
-    const std::string kind = argument.substr(0, equals);
-    const std::vector<std::string> parts =
-        equals != std::string::npos ? splitAtColons(argument.substr(equals + 1)) : std::vector<std::string>();
-    if (kind == "short-reads" && parts.empty()) {
-        faults.shortReads = true;
-        return true;
+    const std::optional<fault_words::Fault> fault = fault_words::fromArgument(argument);
+    if (!fault)
+        return false;
+    switch (fault->kind) {
+    case fault_words::Kind::VariedReads: faults.readSizes.emplace(fault->seed); break;
+    case fault_words::Kind::ReadFault: faults.readFaults[fault->name] = {fault->amount, fault->error}; break;
+    case fault_words::Kind::WriteFault: faults.writeFaults[fault->name] = fault->error; break;
+    case fault_words::Kind::Space: faults.space[fault->name] = fault->amount; break;
+    case fault_words::Kind::CloseFault: faults.closeFaults[fault->name] = fault->error; break;
     }
-    const auto number = [&](std::size_t part) { return parts.size() > part ? errnoNamed(parts[part]) : std::nullopt; };
-    if (kind == "read-fault" && parts.size() == 3 && number(2)) {
-        faults.readFaults[parts[0]] = {std::stoll(parts[1]), *number(2)};
-        return true;
-    }
-    if (kind == "write-fault" && parts.size() == 2 && number(1)) {
-        faults.writeFaults[parts[0]] = *number(1);
-        return true;
-    }
-    if (kind == "space" && parts.size() == 2) {
-        faults.space[parts[0]] = std::stoll(parts[1]);
-        return true;
-    }
-    if (kind == "close-fault" && parts.size() == 2 && number(1)) {
-        faults.closeFaults[parts[0]] = *number(1);
-        return true;
-    }
-    return false;
+    return true;
 }
 
 } // namespace
@@ -254,18 +235,21 @@ int main(int argc, char** argv)
     backing = resolved;
     std::free(resolved);
     for (int i = 3; i < argc; ++i) {
-        if (!readFault(argv[i])) {
+        if (!takeFault(argv[i])) {
             (void)std::fprintf(stderr, "faulty_fs: unknown fault %s\n", argv[i]);
             return 2;
         }
     }
-    // Other users (a case run as nobody) may use it, and the kernel checks
-    // their permissions from the backing files' modes, as on a disk.
+    // The kernel checks permissions from the backing files' modes, as on a
+    // disk. Other users (a case run as nobody) may use it when root mounts
+    // it; an ordinary user may not admit others without user_allow_other.
     static char program[] = "faulty_fs";
     static char foreground[] = "-f";
     static char singleThreaded[] = "-s";
     static char options[] = "-o";
-    static char optionList[] = "allow_other,default_permissions,fsname=faulty_fs,subtype=faulty";
+    static char everyone[] = "allow_other,default_permissions,fsname=faulty_fs,subtype=faulty";
+    static char ownerOnly[] = "default_permissions,fsname=faulty_fs,subtype=faulty";
+    char* optionList = geteuid() == 0 ? everyone : ownerOnly;
     char* fuseArguments[] = {program, foreground, singleThreaded, options, optionList, argv[2], nullptr};
     fuse_operations operations{};
     operations.getattr = getattrOp;

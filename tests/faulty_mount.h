@@ -78,7 +78,10 @@ public:
     {
         const bool unmounted = mounted_;
         if (mounted_) {
-            while (umount2(mountPoint_.c_str(), 0) != 0 && errno == EBUSY)
+            // A mount still busy after this long is left behind, so that a
+            // stuck test ends at all.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!unmountOnce() && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             mounted_ = false;
         }
@@ -92,6 +95,32 @@ public:
     }
 
 private:
+    // Root unmounts itself; any other user asks fusermount3, which mounted
+    // the file system for it. False while the mount is busy.
+    bool unmountOnce() const
+    {
+        if (geteuid() == 0)
+            return umount2(mountPoint_.c_str(), 0) == 0 || errno != EBUSY;
+        const pid_t helper = fork();
+        if (helper == 0) {
+            const int nothing = open("/dev/null", O_WRONLY);
+            dup2(nothing, STDERR_FILENO);
+            execlp("fusermount3", "fusermount3", "-u", mountPoint_.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        if (helper < 0 || waitpid(helper, &status, 0) != helper)
+            return true;
+        // fusermount3 tells no reason; a mount that is gone leaves the
+        // mount point on the folder's own device again.
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            return true;
+        struct stat point {};
+        struct stat parent {};
+        return stat(mountPoint_.c_str(), &point) != 0 || stat(mountPoint_.parent_path().c_str(), &parent) != 0 ||
+               point.st_dev == parent.st_dev || WEXITSTATUS(status) == 127;
+    }
+
     std::filesystem::path mountPoint_;
     pid_t helper_ = -1;
     bool mounted_ = false;
