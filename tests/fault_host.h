@@ -1,6 +1,6 @@
 // A host for tests: passes every call to the real one, except that it can
-// fail the n-th call of a kind with a chosen error number, cut reads to a
-// few bytes at a time, make writes take fewer bytes than asked, and count
+// fail the n-th call of a kind with a chosen error number, cut reads to
+// sizes of its choice, make writes take fewer bytes than asked, and count
 // the bytes of every write. Installed for the lifetime of a FaultHost.
 #pragma once
 
@@ -36,7 +36,9 @@ public:
         state().failWith[index(call)] = number;
     }
     // Every read asks the real host for at most `bytes` bytes.
-    void limitReads(std::int32_t bytes) { state().readLimit = bytes; }
+    void limitReads(std::int32_t bytes) { state().readLimits = {bytes}; }
+    // Reads ask for at most these sizes, one after the other, over again.
+    void varyReads(const std::vector<std::int32_t>& sizes) { state().readLimits = sizes; }
     // Every write stores `missing` bytes fewer than it is given.
     void shortenWrites(std::int32_t missing) { state().writeShortfall = missing; }
     // The sizes handed to write, in order.
@@ -51,7 +53,8 @@ private:
         int count[static_cast<int>(HostCall::Count)] = {};
         int failOn[static_cast<int>(HostCall::Count)] = {};
         std::int16_t failWith[static_cast<int>(HostCall::Count)] = {};
-        std::int32_t readLimit = 0;
+        std::vector<std::int32_t> readLimits; // 0: no limit
+        std::size_t nextLimit = 0;
         std::int32_t writeShortfall = 0;
         std::vector<std::int32_t> writeSizes;
         std::int64_t bytesRead = 0;
@@ -84,8 +87,10 @@ private:
         const std::int16_t number = planned(HostCall::Read);
         if (number != 0)
             return number;
-        if (state().readLimit > 0)
-            size = std::min(size, state().readLimit);
+        if (!state().readLimits.empty()) {
+            const std::int32_t limit = state().readLimits[state().nextLimit++ % state().readLimits.size()];
+            size = limit > 0 ? std::min(size, limit) : size;
+        }
         const std::int16_t refused = state().real.read(handle, into, size, got);
         state().bytesRead += refused == 0 ? *got : 0;
         return refused;

@@ -85,16 +85,26 @@ TEST(ListCount, ReadsAndCountsRandomFilesAsTheRulesSay)
         std::string text = std::to_string(random() % 8 == 0 ? lines + random() % 5 : lines);
         text.append(random() % 4 == 0 ? "  words\r\n" : "\r\n");
         for (std::size_t i = 0; i < lines; ++i) {
+            // Every fifth list draws from all byte values, so that no byte
+            // can pass for CR or 26 where a fast path tests many at once.
             for (std::size_t length = random() % 32; length > 0; --length)
-                text.push_back(alphabet[random() % sizeof alphabet]);
+                text.push_back(round % 5 == 2 ? static_cast<char>(random() % 256)
+                                              : alphabet[random() % sizeof alphabet]);
             text.append(lineEnds[random() % (round % 4 == 0 ? lineEnds.size() : 3)]);
         }
         testing_support::writeBytes("zaroru.in", text);
-        // Some files come in reads of a few hundred bytes, so that lines
-        // meet the end of what is buffered at every place.
+        // Some files come in reads of a few hundred bytes, others in a mix
+        // of tiny reads and reads around the fast paths' widths, so that
+        // lines meet the end of what is buffered at every place.
         testing_support::FaultHost host;
         if (round % 3 == 1)
             host.limitReads(static_cast<std::int32_t>(60 + random() % 300));
+        if (round % 3 == 2) {
+            std::vector<std::int32_t> sizes;
+            for (int i = 0; i < 16; ++i)
+                sizes.push_back(static_cast<std::int32_t>(random() % 2 == 0 ? 1 + random() % 7 : 14 + random() % 70));
+            host.varyReads(sizes);
+        }
         textfiles::pendingFailure = 0;
         textfiles::assignFile(listcount::input, "zaroru.in");
         textfiles::openForReading(listcount::input);

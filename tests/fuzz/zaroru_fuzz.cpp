@@ -1,11 +1,14 @@
 // zaroru's reading, sort and count on arbitrary input files, held to the
 // exchange sort. Files whose count is not a number would stop the program;
 // they are left to the whole-program cases.
+//
+// Input: the read sizes (fuzz_support::takeReadSizes), then the file.
 #include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "fault_host.h"
 #include "fuzz_support.h"
 #include "listcount.h"
 #include "listcount_reference.h"
@@ -19,6 +22,8 @@ constexpr std::int32_t referenceEntryLimit = 800;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    testing_support::FaultHost host;
+    host.varyReads(fuzz_support::takeReadSizes(data, size));
     fuzz_support::writeInput("zaroru.in", data, size);
     // A count that is not a number stops the program, which the
     // whole-program cases cover; in process the stop would end the fuzzer.
