@@ -16,6 +16,8 @@
 //               mkdir NAME             a folder NAME in the work folder
 //               symlink NAME TARGET    a symbolic link NAME to TARGET
 //               readonly NAME          the given file NAME made read-only
+//               mode NAME OCTAL        the given file NAME given that mode
+//               needs root             skipped unless run as root
 //               user nobody            run as an unprivileged user (needs root)
 //               nofile N               open-file limit N for the program
 //               readonly-folder        the work folder mounted read-only in a
@@ -87,6 +89,8 @@ struct Case {
     std::vector<std::string> folders;
     std::map<std::string, std::string> links;
     std::vector<std::string> readOnlyFiles;
+    std::map<std::string, fs::perms> modes;
+    bool needsRoot = false;
     bool asNobody = false;
     std::optional<rlim_t> openFileLimit;
     bool readOnlyFolder = false;
@@ -222,6 +226,20 @@ const struct {
      }},
     {"readonly",
      [](Case& c, std::istringstream& words, const std::string&) { c.readOnlyFiles.push_back(wordOf(words)); }},
+    {"mode",
+     [](Case& c, std::istringstream& words, const std::string& line) {
+         const std::string name = wordOf(words);
+         unsigned mode = 0;
+         if (!(words >> std::oct >> mode) || mode > 07777)
+             giveUp("no mode given: " + line);
+         c.modes[name] = static_cast<fs::perms>(mode);
+     }},
+    {"needs",
+     [](Case& c, std::istringstream& words, const std::string& line) {
+         if (wordOf(words) != "root")
+             giveUp("only 'needs root' is known: " + line);
+         c.needsRoot = true;
+     }},
     {"user",
      [](Case& c, std::istringstream& words, const std::string& line) {
          if (wordOf(words) != "nobody")
@@ -561,6 +579,8 @@ std::string reasonToSkip(const Options& options, const Case& testCase)
     // A coverage build writes its profile when the program ends: without a
     // free file then, it fails, and as another user it cannot reach the
     // build tree.
+    if (testCase.needsRoot && geteuid() != 0)
+        return "the case needs root";
     if (getenv("LLVM_PROFILE_FILE") != nullptr && (testCase.openFileLimit || testCase.fileSizeLimit))
         return "a coverage build needs a free file at exit, which this case takes away";
     if (!testCase.faults.empty()) {
@@ -593,6 +613,8 @@ fs::path stageWork(const Options& options, const Case& testCase)
         fs::create_symlink(target, work / name);
     for (const std::string& name : testCase.readOnlyFiles)
         fs::permissions(work / name, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    for (const auto& [name, mode] : testCase.modes)
+        fs::permissions(work / name, mode);
     if (!testCase.asNobody)
         return options.program;
 

@@ -10,6 +10,7 @@
 #include "listcount.h"
 #include "fault_host.h"
 #include "listcount_reference.h"
+#include "listcount_steps.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -25,6 +26,8 @@ EntryText entryOf(const std::string& bytes)
 }
 
 std::string bytesOf(const EntryText& entry) { return std::string(entry.bytes, entry.bytes + entry.length); }
+
+using testing_support::readSortAndCount;
 
 TEST(ListCount, MatchesTheExchangeSortOnRandomLists)
 {
@@ -69,6 +72,22 @@ TEST(ListCount, MatchesTheExchangeSortOnRandomLists)
     }
 }
 
+// A read that ends right behind the CR that ends a long line cut at 25
+// bytes: the byte behind the buffer is not the line end's LF. The reads
+// are those of a writer that feeds a FIFO in three pieces.
+TEST(ListCount, ReadsALongCutLineWhoseReadEndsBehindItsCr)
+{
+    testing_support::ScratchFolder folder;
+    const std::string text = "3\r\n" + std::string(53, 'a') + "\r\n" + std::string(56, 'x') + "\r" + "\nccc\r\n";
+    testing_support::writeBytes("zaroru.in", text);
+    testing_support::FaultHost host;
+    host.varyReads({58, 57, 6});
+    readSortAndCount();
+    ASSERT_EQ(listcount::entryCount, 3);
+    EXPECT_EQ(bytesOf(listcount::originalOrder[3]), "ccc");
+    EXPECT_EQ(listcount::displaced, 2);
+}
+
 // Whole files, read as zaroru reads them: long lines, lines ended by CR
 // alone or LF alone, byte 26 and missing lines, lists longer than a block
 // and reads cut short, held to the rules written out over the bytes.
@@ -105,13 +124,7 @@ TEST(ListCount, ReadsAndCountsRandomFilesAsTheRulesSay)
                 sizes.push_back(static_cast<std::int32_t>(random() % 2 == 0 ? 1 + random() % 7 : 14 + random() % 70));
             host.varyReads(sizes);
         }
-        textfiles::pendingFailure = 0;
-        textfiles::assignFile(listcount::input, "zaroru.in");
-        textfiles::openForReading(listcount::input);
-        listcount::readList();
-        textfiles::closeFile(listcount::input);
-        listcount::sortEntries();
-        listcount::countDisplaced();
+        readSortAndCount();
 
         const std::optional<std::vector<std::string>> entries = reference::entriesOf(text);
         ASSERT_TRUE(entries.has_value());

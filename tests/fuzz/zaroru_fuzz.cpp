@@ -12,6 +12,7 @@
 #include "fuzz_support.h"
 #include "listcount.h"
 #include "listcount_reference.h"
+#include "listcount_steps.h"
 
 namespace {
 
@@ -31,12 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         reference::TextRules(std::string(reinterpret_cast<const char*>(data), size)).number();
     if (!count)
         return 0;
-    textfiles::assignFile(listcount::input, "zaroru.in");
-    textfiles::openForReading(listcount::input);
-    listcount::readList();
-    textfiles::closeFile(listcount::input);
-    listcount::sortEntries();
-    listcount::countDisplaced();
+    testing_support::readSortAndCount();
 
     const std::optional<std::vector<std::string>> entries =
         reference::entriesOf(std::string(reinterpret_cast<const char*>(data), size));
