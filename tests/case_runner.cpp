@@ -621,7 +621,7 @@ fs::path stageWork(const Options& options, const Case& testCase)
     // The unprivileged user must reach the program and the work folder,
     // wherever the build tree lies.
     fs::create_directory(scratch / "bin");
-    const fs::path toRun = scratch / "bin" / options.program.filename();
+    fs::path toRun = scratch / "bin" / options.program.filename();
     fs::copy_file(options.program, toRun);
     fs::permissions(scratch, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                  fs::perms::others_read | fs::perms::others_exec);
@@ -644,11 +644,15 @@ fs::path mountFaults(const Options& options, const Case& testCase)
     std::vector<std::string> arguments;
     for (const fault_words::Fault& fault : testCase.faults)
         arguments.push_back(fault_words::argumentOf(fault));
-    const fs::path mountPoint = leftovers.scratch / "mount";
+    fs::path mountPoint = leftovers.scratch / "mount";
     leftovers.mount.emplace(options.faultyFs, leftovers.scratch / "work", mountPoint, arguments,
                             (leftovers.scratch / "faulty_fs.log").string());
-    if (!leftovers.mount->mounted())
-        giveUp("cannot mount the test file system: " + leftovers.mount->error());
+    if (!leftovers.mount->mounted()) {
+        const fs::path log = leftovers.scratch / "faulty_fs.log";
+        if (leftovers.mount->unreachable())
+            skip("this user cannot reach FUSE on this machine: " + readBytes(log));
+        giveUp("cannot mount the test file system: " + readBytes(log));
+    }
     return mountPoint;
 }
 
@@ -701,7 +705,8 @@ void catchStopSignals()
 
 int main(int argc, char** argv)
 {
-    const std::string profileFile = getenv("LLVM_PROFILE_FILE") != nullptr ? getenv("LLVM_PROFILE_FILE") : "";
+    const char* const profileVariable = getenv("LLVM_PROFILE_FILE");
+    const std::string profileFile = profileVariable != nullptr ? profileVariable : "";
     catchStopSignals();
     const Options options = readOptions(argc, argv);
     Case testCase = readCase(options.caseFolder);

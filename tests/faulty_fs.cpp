@@ -21,12 +21,15 @@
 // backing folder. The file system runs in the foreground, single-threaded,
 // until it is unmounted. Run by root it admits every user (a case run as
 // nobody); run by another user it is mounted through fusermount3 for that
-// user alone.
+// user alone; where that user cannot reach FUSE at all, it ends with
+// status 77.
 #define FUSE_USE_VERSION 31
 #include <dirent.h>
 #include <fcntl.h>
 #include <fuse.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -219,6 +222,48 @@ bool takeFault(const std::string& argument)
     return true;
 }
 
+// The exit status that says FUSE is out of this user's reach on this
+// machine, which is no failure of a test.
+constexpr int fuseUnreachable = 77;
+
+// An ordinary user who may not open /dev/fuse has fusermount3 (set-user-ID
+// root) mount the file system and hand over the open device, as libfuse
+// itself does when only the kernel's mount is refused: over a socket pair
+// named in _FUSE_COMMFD, as descriptor passing (SCM_RIGHTS). libfuse then
+// serves the mount given as /dev/fd/N. -1 if it could not be mounted.
+int mountThroughFusermount(const char* mountPoint, const char* options)
+{
+    int sockets[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, sockets) != 0)
+        return -1;
+    const pid_t helper = fork();
+    if (helper == 0) {
+        close(sockets[0]);
+        setenv("_FUSE_COMMFD", std::to_string(sockets[1]).c_str(), 1);
+        execlp("fusermount3", "fusermount3", "-o", options, "--", mountPoint, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(sockets[1]);
+    char byte = 0;
+    iovec part{&byte, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t got = helper > 0 ? recvmsg(sockets[0], &message, 0) : -1;
+    close(sockets[0]);
+    if (helper > 0)
+        waitpid(helper, nullptr, 0);
+    const cmsghdr* header = got > 0 ? CMSG_FIRSTHDR(&message) : nullptr;
+    if (header == nullptr || header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS)
+        return -1;
+    int device = -1;
+    std::memcpy(&device, CMSG_DATA(header), sizeof device);
+    return device;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -250,7 +295,17 @@ int main(int argc, char** argv)
     static char everyone[] = "allow_other,default_permissions,fsname=faulty_fs,subtype=faulty";
     static char ownerOnly[] = "default_permissions,fsname=faulty_fs,subtype=faulty";
     char* optionList = geteuid() == 0 ? everyone : ownerOnly;
-    char* fuseArguments[] = {program, foreground, singleThreaded, options, optionList, argv[2], nullptr};
+    std::string mountPoint = argv[2];
+    if (geteuid() != 0 && access("/dev/fuse", R_OK | W_OK) != 0) {
+        const int device = mountThroughFusermount(argv[2], ownerOnly);
+        if (device < 0) {
+            (void)std::fprintf(stderr, "faulty_fs: this user cannot reach FUSE: fusermount3 could not mount %s\n",
+                               argv[2]);
+            return fuseUnreachable;
+        }
+        mountPoint = "/dev/fd/" + std::to_string(device);
+    }
+    char* fuseArguments[] = {program, foreground, singleThreaded, options, optionList, mountPoint.data(), nullptr};
     fuse_operations operations{};
     operations.getattr = getattrOp;
     operations.readlink = readlinkOp;

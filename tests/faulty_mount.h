@@ -21,6 +21,9 @@ namespace testing_support {
 
 class FaultyMount {
 public:
+    // faulty_fs's exit status when this user cannot reach FUSE.
+    static constexpr int fuseUnreachable = 77;
+
     // Starts `helper` to show `backing` at `mountPoint` with `faults` (see
     // faulty_fs.cpp); `error` says why when it could not be mounted.
     FaultyMount(const std::filesystem::path& helper, const std::filesystem::path& backing,
@@ -54,6 +57,7 @@ public:
             int status = 0;
             if (waitpid(helper_, &status, WNOHANG) == helper_) {
                 helper_ = -1;
+                unreachable_ = WIFEXITED(status) && WEXITSTATUS(status) == fuseUnreachable;
                 error_ = "the file system ended before it was mounted (see " + log + ")";
                 return;
             }
@@ -70,6 +74,8 @@ public:
     ~FaultyMount() { unmount(); }
 
     bool mounted() const { return mounted_; }
+    // Not mounted because this user cannot reach FUSE on this machine.
+    bool unreachable() const { return unreachable_; }
     const std::string& error() const { return error_; }
 
     // Unmounts and waits for the file system to end: after it, the backing
@@ -124,6 +130,7 @@ private:
     std::filesystem::path mountPoint_;
     pid_t helper_ = -1;
     bool mounted_ = false;
+    bool unreachable_ = false;
     std::string error_;
 };
 

@@ -120,6 +120,7 @@ TEST(ListCount, ReadsAndCountsRandomFilesAsTheRulesSay)
             host.limitReads(static_cast<std::int32_t>(60 + random() % 300));
         if (round % 3 == 2) {
             std::vector<std::int32_t> sizes;
+            sizes.reserve(16);
             for (int i = 0; i < 16; ++i)
                 sizes.push_back(static_cast<std::int32_t>(random() % 2 == 0 ? 1 + random() % 7 : 14 + random() % 70));
             host.varyReads(sizes);
