@@ -1,11 +1,12 @@
 // Runs one whole-program case: a program started with no arguments in a
 // fresh folder that holds the case's files, then compared byte for byte.
 //
-//   case_runner [--launcher COMMAND]... [--fuse FAULTY-FS] [--fault FAULT]...
+//   case_runner [--launcher COMMAND]... [--fuse FAULTY-FS] [--varied-reads]
 //               PROGRAM CASE-FOLDER
 //
-// --fault adds a fault of faulty_fs's own form (such as short-reads) to
-// every case, so that a suite can run whole on the misbehaving file system.
+// --varied-reads runs the case on the misbehaving file system with reads of
+// varied sizes, drawn from a seed of the case's name (so a failure comes
+// back on every run), so that a suite can run whole on it.
 //
 // A case folder holds:
 //   case.txt  one directive a line ("#" starts a comment):
@@ -15,6 +16,8 @@
 //               mkdir NAME             a folder NAME in the work folder
 //               symlink NAME TARGET    a symbolic link NAME to TARGET
 //               readonly NAME          the given file NAME made read-only
+//               mode NAME OCTAL        the given file NAME given that mode
+//               needs root             skipped unless run as root
 //               user nobody            run as an unprivileged user (needs root)
 //               nofile N               open-file limit N for the program
 //               readonly-folder        the work folder mounted read-only in a
@@ -22,18 +25,26 @@
 //               fsize N                file-size limit of N bytes
 //               launched skip REASON   skipped when run through a launcher
 //               broken stdout|stderr   that stream a pipe whose reader is gone
+//               closed stdin|stdout|stderr  the program started with that
+//                                      descriptor closed; the stream is not
+//                                      captured and compares as empty (so a
+//                                      case with a closed stdout has no
+//                                      stdout file)
 //               fault KIND ARGS...     the work folder seen through the
-//                                      misbehaving file system (needs root and
+//                                      misbehaving file system (needs FUSE and
 //                                      --fuse): "fault read NAME OFFSET ERR",
 //                                      "fault write NAME ERR", "fault space
 //                                      NAME BYTES", "fault close NAME ERR",
-//                                      "fault short-reads" (see faulty_fs.cpp)
+//                                      "fault varied-reads SEED" (see
+//                                      faulty_fs.cpp)
 //   given/    files placed in the work folder before the run (may be absent)
 //   result/   files expected in the work folder after the run; a given file
 //             that is not here must be unchanged, and no other file may appear
 //   stdout    the exact standard output (absent: nothing)
 //
 // Exit status: 0 pass, 1 fail, 77 skipped (a directive this run cannot stage).
+// On every way out, a failure and a signal to the runner included, the test
+// file system is unmounted and the scratch folder removed.
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -45,6 +56,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -58,6 +70,7 @@
 #include <string>
 #include <vector>
 
+#include "fault_words.h"
 #include "faulty_mount.h"
 
 namespace fs = std::filesystem;
@@ -76,13 +89,16 @@ struct Case {
     std::vector<std::string> folders;
     std::map<std::string, std::string> links;
     std::vector<std::string> readOnlyFiles;
+    std::map<std::string, fs::perms> modes;
+    bool needsRoot = false;
     bool asNobody = false;
     std::optional<rlim_t> openFileLimit;
     bool readOnlyFolder = false;
     std::optional<rlim_t> fileSizeLimit;
     bool brokenStdout = false;
     bool brokenStderr = false;
-    std::vector<std::string> faults; // in faulty_fs's form
+    bool closed[3] = {}; // by descriptor: stdin, stdout, stderr
+    std::vector<fault_words::Fault> faults;
     std::string notLaunchedBecause;
 };
 
@@ -119,42 +135,148 @@ std::string visible(const std::string& bytes)
     return text.str();
 }
 
+// What must be undone on the way out: the scratch folder and the mount in
+// it. Held here so that every way out, giveUp's included, undoes it.
+struct Leftovers {
+    fs::path scratch;
+    std::optional<testing_support::FaultyMount> mount;
+};
+Leftovers leftovers;
+
+// A signal that asks the runner to stop (a test driver's timeout, Ctrl-C);
+// the wait for the program notices it.
+volatile sig_atomic_t stopSignal = 0;
+
+void cleanUp()
+{
+    leftovers.mount.reset();
+    if (leftovers.scratch.empty())
+        return;
+    std::error_code ignored;
+    // The program may have taken away the owner's rights to its folder.
+    fs::permissions(leftovers.scratch / "work", fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(leftovers.scratch, ignored);
+    leftovers.scratch.clear();
+}
+
+[[noreturn]] void leave(int status)
+{
+    cleanUp();
+    std::exit(status);
+}
+
 [[noreturn]] void giveUp(const std::string& why)
 {
     std::cerr << "case_runner: " << why << '\n';
-    std::exit(failed);
+    leave(failed);
 }
 
-// A fault directive's words in faulty_fs's form: "read NAME OFFSET ERR"
-// becomes "read-fault=NAME:OFFSET:ERR".
-std::string faultOf(std::istringstream& words, const std::string& line)
+[[noreturn]] void skip(const std::string& why)
 {
-    std::string kind;
-    words >> kind;
-    std::vector<std::string> arguments;
-    for (std::string word; words >> word;)
-        arguments.push_back(word);
-    const struct {
-        const char* kind;
-        std::size_t arguments;
-        const char* form;
-    } kinds[] = {{"read", 3, "read-fault"},
-                 {"write", 2, "write-fault"},
-                 {"space", 2, "space"},
-                 {"close", 2, "close-fault"},
-                 {"short-reads", 0, "short-reads"}};
-    for (const auto& known : kinds) {
-        if (kind != known.kind)
-            continue;
-        if (arguments.size() != known.arguments)
-            break;
-        std::string fault = known.form;
-        for (std::size_t i = 0; i < arguments.size(); ++i)
-            fault += (i == 0 ? "=" : ":") + arguments[i];
-        return fault;
-    }
-    giveUp("unknown fault: " + line);
+    std::cout << "SKIPPED: " << why << '\n';
+    leave(skipped);
 }
+
+std::string wordOf(std::istringstream& words)
+{
+    std::string word;
+    words >> word;
+    return word;
+}
+
+std::string restOf(std::istringstream& words)
+{
+    std::string rest;
+    std::getline(words >> std::ws, rest);
+    return rest;
+}
+
+rlim_t limitOf(std::istringstream& words, const std::string& line)
+{
+    rlim_t limit = 0;
+    if (!(words >> limit))
+        giveUp("no limit given: " + line);
+    return limit;
+}
+
+// The standard descriptor a word names, or giveUp.
+int streamOf(const std::string& word, const std::string& line)
+{
+    const char* const names[] = {"stdin", "stdout", "stderr"};
+    for (int descriptor = 0; descriptor < 3; ++descriptor)
+        if (word == names[descriptor])
+            return descriptor;
+    giveUp("no such stream: " + line);
+}
+
+using Directive = void (*)(Case&, std::istringstream& words, const std::string& line);
+
+// The directives of case.txt, each by its first word (see the top).
+const struct {
+    const char* word;
+    Directive apply;
+} directives[] = {
+    {"status", [](Case& c, std::istringstream& words, const std::string&) { words >> c.status; }},
+    {"stderr", [](Case& c, std::istringstream& words, const std::string&) { c.stderrPrefix = restOf(words); }},
+    {"mkdir", [](Case& c, std::istringstream& words, const std::string&) { c.folders.push_back(wordOf(words)); }},
+    {"symlink",
+     [](Case& c, std::istringstream& words, const std::string&) {
+         const std::string name = wordOf(words);
+         c.links[name] = wordOf(words);
+     }},
+    {"readonly",
+     [](Case& c, std::istringstream& words, const std::string&) { c.readOnlyFiles.push_back(wordOf(words)); }},
+    {"mode",
+     [](Case& c, std::istringstream& words, const std::string& line) {
+         const std::string name = wordOf(words);
+         unsigned mode = 0;
+         if (!(words >> std::oct >> mode) || mode > 07777)
+             giveUp("no mode given: " + line);
+         c.modes[name] = static_cast<fs::perms>(mode);
+     }},
+    {"needs",
+     [](Case& c, std::istringstream& words, const std::string& line) {
+         if (wordOf(words) != "root")
+             giveUp("only 'needs root' is known: " + line);
+         c.needsRoot = true;
+     }},
+    {"user",
+     [](Case& c, std::istringstream& words, const std::string& line) {
+         if (wordOf(words) != "nobody")
+             giveUp("only 'user nobody' is known: " + line);
+         c.asNobody = true;
+     }},
+    {"nofile",
+     [](Case& c, std::istringstream& words, const std::string& line) { c.openFileLimit = limitOf(words, line); }},
+    {"readonly-folder", [](Case& c, std::istringstream&, const std::string&) { c.readOnlyFolder = true; }},
+    {"fsize",
+     [](Case& c, std::istringstream& words, const std::string& line) { c.fileSizeLimit = limitOf(words, line); }},
+    {"broken",
+     [](Case& c, std::istringstream& words, const std::string& line) {
+         const int stream = streamOf(wordOf(words), line);
+         if (stream == STDIN_FILENO)
+             giveUp("only stdout or stderr can be broken: " + line);
+         (stream == STDOUT_FILENO ? c.brokenStdout : c.brokenStderr) = true;
+     }},
+    {"closed", [](Case& c, std::istringstream& words,
+                  const std::string& line) { c.closed[streamOf(wordOf(words), line)] = true; }},
+    {"fault",
+     [](Case& c, std::istringstream& words, const std::string& line) {
+         std::vector<std::string> arguments;
+         for (std::string word; words >> word;)
+             arguments.push_back(word);
+         const std::optional<fault_words::Fault> fault = fault_words::fromDirective(arguments);
+         if (!fault)
+             giveUp("unknown fault: " + line);
+         c.faults.push_back(*fault);
+     }},
+    {"launched",
+     [](Case& c, std::istringstream& words, const std::string& line) {
+         if (wordOf(words) != "skip")
+             giveUp("only 'launched skip REASON' is known: " + line);
+         c.notLaunchedBecause = restOf(words);
+     }},
+};
 
 Case readCase(const fs::path& folder)
 {
@@ -167,63 +289,19 @@ Case readCase(const fs::path& folder)
         if (line.empty() || line[0] == '#')
             continue;
         std::istringstream words(line);
-        std::string directive;
-        words >> directive;
-        if (directive == "status") {
-            words >> result.status;
-        } else if (directive == "stderr") {
-            std::string rest;
-            std::getline(words >> std::ws, rest);
-            result.stderrPrefix = rest;
-        } else if (directive == "mkdir") {
-            std::string name;
-            words >> name;
-            result.folders.push_back(name);
-        } else if (directive == "symlink") {
-            std::string name;
-            std::string target;
-            words >> name >> target;
-            result.links[name] = target;
-        } else if (directive == "readonly") {
-            std::string name;
-            words >> name;
-            result.readOnlyFiles.push_back(name);
-        } else if (directive == "user") {
-            std::string who;
-            words >> who;
-            if (who != "nobody")
-                giveUp("only 'user nobody' is known: " + line);
-            result.asNobody = true;
-        } else if (directive == "nofile") {
-            rlim_t limit = 0;
-            words >> limit;
-            result.openFileLimit = limit;
-        } else if (directive == "readonly-folder") {
-            result.readOnlyFolder = true;
-        } else if (directive == "fsize") {
-            rlim_t limit = 0;
-            words >> limit;
-            result.fileSizeLimit = limit;
-        } else if (directive == "broken") {
-            std::string stream;
-            words >> stream;
-            if (stream != "stdout" && stream != "stderr")
-                giveUp("only stdout or stderr can be broken: " + line);
-            (stream == "stdout" ? result.brokenStdout : result.brokenStderr) = true;
-        } else if (directive == "fault") {
-            result.faults.push_back(faultOf(words, line));
-        } else if (directive == "launched") {
-            std::string skip;
-            words >> skip;
-            if (skip != "skip")
-                giveUp("only 'launched skip REASON' is known: " + line);
-            std::getline(words >> std::ws, result.notLaunchedBecause);
-        } else {
+        const std::string directive = wordOf(words);
+        const auto known = std::find_if(std::begin(directives), std::end(directives),
+                                        [&](const auto& entry) { return directive == entry.word; });
+        if (known == std::end(directives))
             giveUp("unknown directive: " + line);
-        }
+        known->apply(result, words, line);
     }
     if (result.status < 0)
         giveUp("case.txt gives no status");
+    if ((result.closed[STDOUT_FILENO] && result.brokenStdout) || (result.closed[STDERR_FILENO] && result.brokenStderr))
+        giveUp("a stream cannot be both closed and broken");
+    if (result.closed[STDOUT_FILENO] && fs::exists(folder / "stdout"))
+        giveUp("a case with a closed stdout has no stdout file");
     return result;
 }
 
@@ -238,10 +316,15 @@ void reportFromChild(int pipe, const std::string& message)
 [[noreturn]] void startProgram(const Case& testCase, const fs::path& work, const std::vector<std::string>& command,
                                int outPipe, int errPipe, int reportPipe)
 {
-    const int nothing = open("/dev/null", O_RDONLY);
-    dup2(nothing, STDIN_FILENO);
+    if (!testCase.closed[STDIN_FILENO])
+        dup2(open("/dev/null", O_RDONLY), STDIN_FILENO);
     dup2(outPipe, STDOUT_FILENO);
     dup2(errPipe, STDERR_FILENO);
+    // Closed last, so that nothing the child opens here takes their place:
+    // the program's own first opens do.
+    for (int stream = 0; stream < 3; ++stream)
+        if (testCase.closed[stream])
+            close(stream);
     (void)signal(SIGINT, SIG_DFL);
     (void)signal(SIGPIPE, SIG_DFL);
     const bool root = geteuid() == 0;
@@ -306,10 +389,13 @@ Outcome run(const Case& testCase, const fs::path& work, const std::vector<std::s
     int report[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0 || pipe2(report, O_CLOEXEC) != 0)
         giveUp("pipe failed");
-    // A broken stream's reader is gone before the program starts.
-    if (testCase.brokenStdout)
+    // A broken stream's reader is gone before the program starts; a closed
+    // stream has none at all.
+    const bool outRead = !testCase.brokenStdout && !testCase.closed[STDOUT_FILENO];
+    const bool errRead = !testCase.brokenStderr && !testCase.closed[STDERR_FILENO];
+    if (!outRead)
         close(out[0]);
-    if (testCase.brokenStderr)
+    if (!errRead)
         close(err[0]);
     const pid_t child = fork();
     if (child < 0)
@@ -322,8 +408,8 @@ Outcome run(const Case& testCase, const fs::path& work, const std::vector<std::s
 
     Outcome outcome;
     std::string staging;
-    bool outOpen = !testCase.brokenStdout;
-    bool errOpen = !testCase.brokenStderr;
+    bool outOpen = outRead;
+    bool errOpen = errRead;
     bool reportOpen = true;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(runTimeoutSeconds);
     while (outOpen || errOpen || reportOpen) {
@@ -332,9 +418,11 @@ Outcome run(const Case& testCase, const fs::path& work, const std::vector<std::s
                              {reportOpen ? report[0] : -1, POLLIN, 0}};
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
+        if (left.count() <= 0 || stopSignal != 0) {
             kill(child, SIGKILL);
-            giveUp("the program ran longer than " + std::to_string(runTimeoutSeconds) + " seconds");
+            waitpid(child, nullptr, 0);
+            giveUp(stopSignal != 0 ? "stopped by signal " + std::to_string(stopSignal)
+                                   : "the program ran longer than " + std::to_string(runTimeoutSeconds) + " seconds");
         }
         if (poll(waiting, 3, static_cast<int>(left.count())) < 0 && errno != EINTR)
             giveUp("poll failed");
@@ -348,10 +436,8 @@ Outcome run(const Case& testCase, const fs::path& work, const std::vector<std::s
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    if (staging.rfind("skip: ", 0) == 0) {
-        std::cout << "SKIPPED: " << staging.substr(6) << '\n';
-        std::exit(skipped);
-    }
+    if (staging.rfind("skip: ", 0) == 0)
+        skip(staging.substr(6));
     if (!staging.empty())
         giveUp(staging);
     if (WIFSIGNALED(status))
@@ -440,110 +526,146 @@ std::string reasonItCannotRunLaunched(const Case& testCase)
     return {};
 }
 
-} // namespace
-
-int main(int argc, char** argv)
-{
+struct Options {
     std::vector<std::string> launcher;
     fs::path faultyFs;
-    std::vector<std::string> faultsForAll;
+    bool variedReads = false;
+    fs::path program;
+    fs::path caseFolder;
+};
+
+Options readOptions(int argc, char** argv)
+{
+    Options options;
     int next = 1;
-    for (; next + 1 < argc && std::string(argv[next]).rfind("--", 0) == 0; next += 2) {
+    for (; next < argc && std::string(argv[next]).rfind("--", 0) == 0; ++next) {
         const std::string option = argv[next];
-        if (option == "--launcher")
-            launcher.emplace_back(argv[next + 1]);
-        else if (option == "--fuse")
-            faultyFs = fs::absolute(argv[next + 1]);
-        else if (option == "--fault")
-            faultsForAll.emplace_back(argv[next + 1]);
+        if (option == "--varied-reads")
+            options.variedReads = true;
+        else if (option == "--launcher" && next + 1 < argc)
+            options.launcher.emplace_back(argv[++next]);
+        else if (option == "--fuse" && next + 1 < argc)
+            options.faultyFs = fs::absolute(argv[++next]);
         else
             giveUp("unknown option " + option);
     }
     if (argc - next != 2)
-        giveUp("usage: case_runner [--launcher COMMAND]... [--fuse FAULTY-FS] [--fault FAULT]... PROGRAM CASE-FOLDER");
-    const fs::path program = fs::absolute(argv[next]);
-    const fs::path caseFolder = fs::absolute(argv[next + 1]);
-    Case testCase = readCase(caseFolder);
-    testCase.faults.insert(testCase.faults.end(), faultsForAll.begin(), faultsForAll.end());
+        giveUp("usage: case_runner [--launcher COMMAND]... [--fuse FAULTY-FS] [--varied-reads] PROGRAM CASE-FOLDER");
+    options.program = fs::absolute(argv[next]);
+    options.caseFolder = fs::absolute(argv[next + 1]);
+    return options;
+}
+
+// The read sizes' seed: the case's name as program/case, hashed (FNV-1a),
+// so that each case gets its own sizes and the same ones on every run.
+std::uint32_t seedOf(const fs::path& caseFolder)
+{
+    const std::string name = caseFolder.parent_path().filename().string() + "/" + caseFolder.filename().string();
+    std::uint32_t hash = 2166136261U;
+    for (const unsigned char byte : name)
+        hash = (hash ^ byte) * 16777619U;
+    return hash;
+}
+
+bool fuseAvailable()
+{
+    return access("/dev/fuse", F_OK) == 0 &&
+           (geteuid() == 0 || access("/usr/bin/fusermount3", X_OK) == 0 || access("/bin/fusermount3", X_OK) == 0);
+}
+
+// Why this run cannot stage the case, or nothing if it can.
+std::string reasonToSkip(const Options& options, const Case& testCase)
+{
     // A coverage build writes its profile when the program ends: without a
     // free file then, it fails, and as another user it cannot reach the
     // build tree.
-    const char* profileFile = getenv("LLVM_PROFILE_FILE");
-    if (profileFile != nullptr && (testCase.openFileLimit || testCase.fileSizeLimit)) {
-        std::cout << "SKIPPED: a coverage build needs a free file at exit, which this case takes away\n";
-        return skipped;
-    }
+    if (testCase.needsRoot && geteuid() != 0)
+        return "the case needs root";
+    if (getenv("LLVM_PROFILE_FILE") != nullptr && (testCase.openFileLimit || testCase.fileSizeLimit))
+        return "a coverage build needs a free file at exit, which this case takes away";
     if (!testCase.faults.empty()) {
-        if (faultyFs.empty())
+        if (options.faultyFs.empty())
             giveUp("the case needs the test file system: give --fuse");
-        if (geteuid() != 0) {
-            std::cout << "SKIPPED: the test file system is mounted as root\n";
-            return skipped;
-        }
+        if (!fuseAvailable())
+            return "this machine has no FUSE (/dev/fuse and fusermount3), which the test file system needs";
     }
-    if (const std::string reason = reasonItCannotRunLaunched(testCase); !launcher.empty() && !reason.empty()) {
-        std::cout << "SKIPPED: " << reason << '\n';
-        return skipped;
-    }
+    if (!options.launcher.empty())
+        return reasonItCannotRunLaunched(testCase);
+    return {};
+}
 
+// Makes the scratch folder with the work folder as the case gives it, and
+// tells the program to run there.
+fs::path stageWork(const Options& options, const Case& testCase)
+{
     std::string scratchName = (fs::temp_directory_path() / "case.XXXXXX").string();
     if (mkdtemp(scratchName.data()) == nullptr)
         giveUp("mkdtemp failed");
-    const fs::path scratch = scratchName;
+    leftovers.scratch = scratchName;
+    const fs::path& scratch = leftovers.scratch;
     const fs::path work = scratch / "work";
     fs::create_directory(work);
-    if (fs::is_directory(caseFolder / "given"))
-        fs::copy(caseFolder / "given", work, fs::copy_options::recursive);
+    if (fs::is_directory(options.caseFolder / "given"))
+        fs::copy(options.caseFolder / "given", work, fs::copy_options::recursive);
     for (const std::string& folder : testCase.folders)
         fs::create_directory(work / folder);
     for (const auto& [name, target] : testCase.links)
         fs::create_symlink(target, work / name);
     for (const std::string& name : testCase.readOnlyFiles)
         fs::permissions(work / name, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    for (const auto& [name, mode] : testCase.modes)
+        fs::permissions(work / name, mode);
+    if (!testCase.asNobody)
+        return options.program;
 
-    fs::path toRun = program;
-    if (testCase.asNobody) {
-        // The unprivileged user must reach the program and the work folder,
-        // wherever the build tree lies.
-        fs::create_directory(scratch / "bin");
-        toRun = scratch / "bin" / program.filename();
-        fs::copy_file(program, toRun);
-        fs::permissions(scratch, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                     fs::perms::others_read | fs::perms::others_exec);
-        fs::permissions(scratch / "bin", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
-        fs::permissions(work, fs::perms::all);
-        if (profileFile != nullptr) {
-            fs::create_directory(scratch / "profiles");
-            fs::permissions(scratch / "profiles", fs::perms::all);
-            setenv("LLVM_PROFILE_FILE", (scratch / "profiles" / "%p.profraw").c_str(), 1);
-        }
+    // The unprivileged user must reach the program and the work folder,
+    // wherever the build tree lies.
+    fs::create_directory(scratch / "bin");
+    fs::path toRun = scratch / "bin" / options.program.filename();
+    fs::copy_file(options.program, toRun);
+    fs::permissions(scratch, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(scratch / "bin", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(work, fs::perms::all);
+    if (getenv("LLVM_PROFILE_FILE") != nullptr) {
+        fs::create_directory(scratch / "profiles");
+        fs::permissions(scratch / "profiles", fs::perms::all);
+        setenv("LLVM_PROFILE_FILE", (scratch / "profiles" / "%p.profraw").c_str(), 1);
     }
+    return toRun;
+}
 
-    // On the test file system the program works in the mount, which shows
-    // the work folder; the folder itself is checked once it is unmounted.
-    std::optional<testing_support::FaultyMount> faultyMount;
-    fs::path runFolder = work;
-    if (!testCase.faults.empty()) {
-        runFolder = scratch / "mount";
-        faultyMount.emplace(faultyFs, work, runFolder, testCase.faults, (scratch / "faulty_fs.log").string());
-        if (!faultyMount->mounted()) {
-            const std::string why = faultyMount->error();
-            faultyMount.reset();
-            giveUp("cannot mount the test file system: " + why);
-        }
+// On the test file system the program works in the mount, which shows the
+// work folder; the folder itself is checked once it is unmounted.
+fs::path mountFaults(const Options& options, const Case& testCase)
+{
+    if (testCase.faults.empty())
+        return leftovers.scratch / "work";
+    std::vector<std::string> arguments;
+    for (const fault_words::Fault& fault : testCase.faults)
+        arguments.push_back(fault_words::argumentOf(fault));
+    fs::path mountPoint = leftovers.scratch / "mount";
+    leftovers.mount.emplace(options.faultyFs, leftovers.scratch / "work", mountPoint, arguments,
+                            (leftovers.scratch / "faulty_fs.log").string());
+    if (!leftovers.mount->mounted()) {
+        const fs::path log = leftovers.scratch / "faulty_fs.log";
+        if (leftovers.mount->unreachable())
+            skip("this user cannot reach FUSE on this machine: " + readBytes(log));
+        giveUp("cannot mount the test file system: " + readBytes(log));
     }
-    std::vector<std::string> command = launcher;
-    command.push_back(toRun.string());
-    const Outcome outcome = run(testCase, runFolder, command);
-    if (faultyMount)
-        faultyMount->unmount();
+    return mountPoint;
+}
 
+// Compares what the program did with what the case expects, telling every
+// difference.
+bool judge(const Options& options, const Case& testCase, const Outcome& outcome)
+{
     bool good = true;
     if (outcome.status != testCase.status) {
         std::cout << "exit status: expected " << testCase.status << " but got " << outcome.status << '\n';
         good = false;
     }
-    const std::string wantOut = readBytes(caseFolder / "stdout");
+    const std::string wantOut = readBytes(options.caseFolder / "stdout");
     if (outcome.out != wantOut) {
         std::cout << "stdout: expected " << visible(wantOut) << "\n        but got  " << visible(outcome.out) << '\n';
         good = false;
@@ -555,13 +677,52 @@ int main(int argc, char** argv)
                   << "\n        but got  " << visible(outcome.err) << '\n';
         good = false;
     }
-    good = checkFolder(testCase, caseFolder, work) && good;
+    return checkFolder(testCase, options.caseFolder, leftovers.scratch / "work") && good;
+}
 
-    if (profileFile != nullptr && testCase.asNobody)
-        for (const fs::directory_entry& profile : fs::directory_iterator(scratch / "profiles"))
-            fs::copy_file(profile.path(), fs::path(profileFile).parent_path() / profile.path().filename());
-    fs::permissions(work, fs::perms::owner_all, fs::perm_options::add);
-    std::error_code ignored;
-    fs::remove_all(scratch, ignored);
-    return good ? passed : failed;
+// A coverage build's profiles of a program run as another user, moved to
+// where the build's own go.
+void keepProfiles(const Case& testCase, const char* profileFile)
+{
+    if (profileFile == nullptr || !testCase.asNobody)
+        return;
+    for (const fs::directory_entry& profile : fs::directory_iterator(leftovers.scratch / "profiles"))
+        fs::copy_file(profile.path(), fs::path(profileFile).parent_path() / profile.path().filename());
+}
+
+void noteStopSignal(int number) { stopSignal = number; }
+
+void catchStopSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = noteStopSignal; // no SA_RESTART: the wait wakes up
+    sigemptyset(&action.sa_mask);
+    for (const int number : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(number, &action, nullptr);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const char* const profileVariable = getenv("LLVM_PROFILE_FILE");
+    const std::string profileFile = profileVariable != nullptr ? profileVariable : "";
+    catchStopSignals();
+    const Options options = readOptions(argc, argv);
+    Case testCase = readCase(options.caseFolder);
+    if (options.variedReads)
+        testCase.faults.push_back({fault_words::Kind::VariedReads, {}, 0, 0, seedOf(options.caseFolder)});
+    if (const std::string reason = reasonToSkip(options, testCase); !reason.empty())
+        skip(reason);
+
+    const fs::path toRun = stageWork(options, testCase);
+    const fs::path runFolder = mountFaults(options, testCase);
+    std::vector<std::string> command = options.launcher;
+    command.push_back(toRun.string());
+    const Outcome outcome = run(testCase, runFolder, command);
+    leftovers.mount.reset();
+
+    const bool good = judge(options, testCase, outcome);
+    keepProfiles(testCase, profileFile.empty() ? nullptr : profileFile.c_str());
+    leave(good ? passed : failed);
 }

@@ -1,9 +1,9 @@
 // A host for tests: replaces the file calls of the one table of host calls
 // (host_calls.h) with calls that pass to the real ones, except that they can
 // fail the n-th call of a kind, or every call from the n-th on, with a code
-// of the host's own (an errno, or a Windows code), cut reads to a few bytes
-// at a time, make writes take fewer bytes than asked, and count calls and
-// the bytes of every write. What the programs make of a failure thus goes
+// of the host's own (an errno, or a Windows code), cut reads to sizes of its
+// choice, make writes take fewer bytes than asked, and count calls and the
+// bytes of every write. What the programs make of a failure thus goes
 // through the same mapping from the host's codes as a real one. Installed
 // for the lifetime of a FaultHost.
 #pragma once
@@ -65,7 +65,9 @@ public:
     // Every call of `call` from the n-th on fails with the host's `code`.
     void failCallsFrom(HostCall call, int n, platform::ErrorCode code) { plan(call, n, lastCall, code); }
     // Every read asks the real host for at most `bytes` bytes.
-    void limitReads(std::int32_t bytes) { state().readLimit = bytes; }
+    void limitReads(std::int32_t bytes) { state().readLimits = {bytes}; }
+    // Reads ask for at most these sizes, one after the other, over again.
+    void varyReads(const std::vector<std::int32_t>& sizes) { state().readLimits = sizes; }
     // Every write stores `missing` bytes fewer than it is given.
     void shortenWrites(std::int32_t missing) { state().writeShortfall = missing; }
     // The sizes handed to write, in order.
@@ -84,7 +86,8 @@ private:
         int failFrom[kinds] = {};
         int failTo[kinds] = {};
         platform::ErrorCode failWith[kinds] = {};
-        std::int32_t readLimit = 0;
+        std::vector<std::int32_t> readLimits; // 0: no limit
+        std::size_t nextLimit = 0;
         std::int32_t writeShortfall = 0;
         std::vector<std::int32_t> writeSizes;
         std::int64_t bytesRead = 0;
@@ -126,8 +129,10 @@ private:
         const platform::ErrorCode code = planned(HostCall::Read);
         if (code != 0)
             return code;
-        if (state().readLimit > 0)
-            size = std::min(size, state().readLimit);
+        if (!state().readLimits.empty()) {
+            const std::int32_t limit = state().readLimits[state().nextLimit++ % state().readLimits.size()];
+            size = limit > 0 ? std::min(size, limit) : size;
+        }
         const platform::ErrorCode refused = state().real.readSome(handle, into, size, got);
         state().bytesRead += refused == 0 ? got : 0;
         return refused;

@@ -6,8 +6,9 @@
 //   faulty_fs BACKING MOUNTPOINT [FAULT]...
 //
 // FAULT is one of
-//   short-reads                 every read delivers 1 to 7 bytes (never 0
-//                               before the end)
+//   varied-reads=SEED           every read delivers a size drawn from a mix
+//                               (see readSizeBands), never 0 before the
+//                               end; the same SEED gives the same sizes
 //   read-fault=NAME:OFFSET:ERR  reading NAME fails with ERR from byte OFFSET
 //                               on; a read that begins before it delivers
 //                               the bytes before it first
@@ -18,12 +19,17 @@
 //   close-fault=NAME:ERR        closing NAME fails with ERR
 // ERR is EIO, ENXIO, ENOSPC, EACCES or EROFS. NAME is a file's name in the
 // backing folder. The file system runs in the foreground, single-threaded,
-// until it is unmounted.
+// until it is unmounted. Run by root it admits every user (a case run as
+// nobody); run by another user it is mounted through fusermount3 for that
+// user alone; where that user cannot reach FUSE at all, it ends with
+// status 77.
 #define FUSE_USE_VERSION 31
 #include <dirent.h>
 #include <fcntl.h>
 #include <fuse.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,10 +41,12 @@
 #include <string>
 #include <vector>
 
+#include "fault_words.h"
+
 namespace {
 
 struct Faults {
-    bool shortReads = false;
+    std::optional<std::mt19937> readSizes;
     std::map<std::string, std::pair<off_t, int>> readFaults; // name: from offset, errno
     std::map<std::string, int> writeFaults;
     std::map<std::string, off_t> space;
@@ -47,19 +55,20 @@ struct Faults {
 
 Faults faults;
 std::string backing;
-std::mt19937 randomBytes(7);
 
+// The sizes varied reads are drawn from: tiny reads (twice as often as the
+// rest), reads around the widths the programs' fast paths take at once (16,
+// 32, 64 and 80 bytes), a few hundred and a few thousand. Drawn one after
+// the other, they end reads at every offset of every fast path's window.
 const struct {
-    const char* name;
-    int number;
-} errnoNames[] = {{"EIO", EIO}, {"ENXIO", ENXIO}, {"ENOSPC", ENOSPC}, {"EACCES", EACCES}, {"EROFS", EROFS}};
+    std::uint32_t least;
+    std::uint32_t most;
+} readSizeBands[] = {{1, 7}, {1, 7}, {13, 19}, {29, 35}, {61, 67}, {77, 83}, {200, 700}, {2000, 6000}};
 
-std::optional<int> errnoNamed(const std::string& name)
+size_t variedReadSize(std::mt19937& random)
 {
-    for (const auto& known : errnoNames)
-        if (name == known.name)
-            return known.number;
-    return std::nullopt;
+    const auto& band = readSizeBands[random() % std::size(readSizeBands)];
+    return band.least + random() % (band.most - band.least + 1);
 }
 
 std::string real(const char* path) { return backing + path; }
@@ -143,8 +152,8 @@ int createOp(const char* path, mode_t mode, fuse_file_info* file)
 
 int readOp(const char* path, char* into, size_t size, off_t offset, fuse_file_info* file)
 {
-    if (faults.shortReads)
-        size = std::min<size_t>(size, 1 + randomBytes() % 7);
+    if (faults.readSizes)
+        size = std::min(size, variedReadSize(*faults.readSizes));
     if (const auto fault = faults.readFaults.find(nameOf(path)); fault != faults.readFaults.end()) {
         const auto [from, number] = fault->second;
         if (offset >= from)
@@ -198,44 +207,61 @@ void* initOp(fuse_conn_info*, fuse_config* config)
     return nullptr;
 }
 
-std::vector<std::string> splitAtColons(const std::string& text)
+bool takeFault(const std::string& argument)
 {
-    std::vector<std::string> parts;
-    std::size_t from = 0;
-    for (std::size_t colon = 0; (colon = text.find(':', from)) != std::string::npos; from = colon + 1)
-        parts.push_back(text.substr(from, colon - from));
-    parts.push_back(text.substr(from));
-    return parts;
+    const std::optional<fault_words::Fault> fault = fault_words::fromArgument(argument);
+    if (!fault)
+        return false;
+    switch (fault->kind) {
+    case fault_words::Kind::VariedReads: faults.readSizes.emplace(fault->seed); break;
+    case fault_words::Kind::ReadFault: faults.readFaults[fault->name] = {fault->amount, fault->error}; break;
+    case fault_words::Kind::WriteFault: faults.writeFaults[fault->name] = fault->error; break;
+    case fault_words::Kind::Space: faults.space[fault->name] = fault->amount; break;
+    case fault_words::Kind::CloseFault: faults.closeFaults[fault->name] = fault->error; break;
+    }
+    return true;
 }
 
-bool readFault(const std::string& argument)
+// The exit status that says FUSE is out of this user's reach on this
+// machine, which is no failure of a test.
+constexpr int fuseUnreachable = 77;
+
+// An ordinary user who may not open /dev/fuse has fusermount3 (set-user-ID
+// root) mount the file system and hand over the open device, as libfuse
+// itself does when only the kernel's mount is refused: over a socket pair
+// named in _FUSE_COMMFD, as descriptor passing (SCM_RIGHTS). libfuse then
+// serves the mount given as /dev/fd/N. -1 if it could not be mounted.
+int mountThroughFusermount(const char* mountPoint, const char* options)
 {
-    const std::size_t equals = argument.find('=');
-    const std::string kind = argument.substr(0, equals);
-    const std::vector<std::string> parts =
-        equals != std::string::npos ? splitAtColons(argument.substr(equals + 1)) : std::vector<std::string>();
-    if (kind == "short-reads" && parts.empty()) {
-        faults.shortReads = true;
-        return true;
+    int sockets[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, sockets) != 0)
+        return -1;
+    const pid_t helper = fork();
+    if (helper == 0) {
+        close(sockets[0]);
+        setenv("_FUSE_COMMFD", std::to_string(sockets[1]).c_str(), 1);
+        execlp("fusermount3", "fusermount3", "-o", options, "--", mountPoint, static_cast<char*>(nullptr));
+        _exit(127);
     }
-    const auto number = [&](std::size_t part) { return parts.size() > part ? errnoNamed(parts[part]) : std::nullopt; };
-    if (kind == "read-fault" && parts.size() == 3 && number(2)) {
-        faults.readFaults[parts[0]] = {std::stoll(parts[1]), *number(2)};
-        return true;
-    }
-    if (kind == "write-fault" && parts.size() == 2 && number(1)) {
-        faults.writeFaults[parts[0]] = *number(1);
-        return true;
-    }
-    if (kind == "space" && parts.size() == 2) {
-        faults.space[parts[0]] = std::stoll(parts[1]);
-        return true;
-    }
-    if (kind == "close-fault" && parts.size() == 2 && number(1)) {
-        faults.closeFaults[parts[0]] = *number(1);
-        return true;
-    }
-    return false;
+    close(sockets[1]);
+    char byte = 0;
+    iovec part{&byte, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t got = helper > 0 ? recvmsg(sockets[0], &message, 0) : -1;
+    close(sockets[0]);
+    if (helper > 0)
+        waitpid(helper, nullptr, 0);
+    const cmsghdr* header = got > 0 ? CMSG_FIRSTHDR(&message) : nullptr;
+    if (header == nullptr || header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS)
+        return -1;
+    int device = -1;
+    std::memcpy(&device, CMSG_DATA(header), sizeof device);
+    return device;
 }
 
 } // namespace
@@ -254,19 +280,32 @@ int main(int argc, char** argv)
     backing = resolved;
     std::free(resolved);
     for (int i = 3; i < argc; ++i) {
-        if (!readFault(argv[i])) {
+        if (!takeFault(argv[i])) {
             (void)std::fprintf(stderr, "faulty_fs: unknown fault %s\n", argv[i]);
             return 2;
         }
     }
-    // Other users (a case run as nobody) may use it, and the kernel checks
-    // their permissions from the backing files' modes, as on a disk.
+    // The kernel checks permissions from the backing files' modes, as on a
+    // disk. Other users (a case run as nobody) may use it when root mounts
+    // it; an ordinary user may not admit others without user_allow_other.
     static char program[] = "faulty_fs";
     static char foreground[] = "-f";
     static char singleThreaded[] = "-s";
     static char options[] = "-o";
-    static char optionList[] = "allow_other,default_permissions,fsname=faulty_fs,subtype=faulty";
-    char* fuseArguments[] = {program, foreground, singleThreaded, options, optionList, argv[2], nullptr};
+    static char everyone[] = "allow_other,default_permissions,fsname=faulty_fs,subtype=faulty";
+    static char ownerOnly[] = "default_permissions,fsname=faulty_fs,subtype=faulty";
+    char* optionList = geteuid() == 0 ? everyone : ownerOnly;
+    std::string mountPoint = argv[2];
+    if (geteuid() != 0 && access("/dev/fuse", R_OK | W_OK) != 0) {
+        const int device = mountThroughFusermount(argv[2], ownerOnly);
+        if (device < 0) {
+            (void)std::fprintf(stderr, "faulty_fs: this user cannot reach FUSE: fusermount3 could not mount %s\n",
+                               argv[2]);
+            return fuseUnreachable;
+        }
+        mountPoint = "/dev/fd/" + std::to_string(device);
+    }
+    char* fuseArguments[] = {program, foreground, singleThreaded, options, optionList, mountPoint.data(), nullptr};
     fuse_operations operations{};
     operations.getattr = getattrOp;
     operations.readlink = readlinkOp;

@@ -21,6 +21,9 @@ namespace testing_support {
 
 class FaultyMount {
 public:
+    // faulty_fs's exit status when this user cannot reach FUSE.
+    static constexpr int fuseUnreachable = 77;
+
     // Starts `helper` to show `backing` at `mountPoint` with `faults` (see
     // faulty_fs.cpp); `error` says why when it could not be mounted.
     FaultyMount(const std::filesystem::path& helper, const std::filesystem::path& backing,
@@ -54,6 +57,7 @@ public:
             int status = 0;
             if (waitpid(helper_, &status, WNOHANG) == helper_) {
                 helper_ = -1;
+                unreachable_ = WIFEXITED(status) && WEXITSTATUS(status) == fuseUnreachable;
                 error_ = "the file system ended before it was mounted (see " + log + ")";
                 return;
             }
@@ -70,6 +74,8 @@ public:
     ~FaultyMount() { unmount(); }
 
     bool mounted() const { return mounted_; }
+    // Not mounted because this user cannot reach FUSE on this machine.
+    bool unreachable() const { return unreachable_; }
     const std::string& error() const { return error_; }
 
     // Unmounts and waits for the file system to end: after it, the backing
@@ -78,7 +84,10 @@ public:
     {
         const bool unmounted = mounted_;
         if (mounted_) {
-            while (umount2(mountPoint_.c_str(), 0) != 0 && errno == EBUSY)
+            // A mount still busy after this long is left behind, so that a
+            // stuck test ends at all.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!unmountOnce() && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             mounted_ = false;
         }
@@ -92,9 +101,36 @@ public:
     }
 
 private:
+    // Root unmounts itself; any other user asks fusermount3, which mounted
+    // the file system for it. False while the mount is busy.
+    bool unmountOnce() const
+    {
+        if (geteuid() == 0)
+            return umount2(mountPoint_.c_str(), 0) == 0 || errno != EBUSY;
+        const pid_t helper = fork();
+        if (helper == 0) {
+            const int nothing = open("/dev/null", O_WRONLY);
+            dup2(nothing, STDERR_FILENO);
+            execlp("fusermount3", "fusermount3", "-u", mountPoint_.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        if (helper < 0 || waitpid(helper, &status, 0) != helper)
+            return true;
+        // fusermount3 tells no reason; a mount that is gone leaves the
+        // mount point on the folder's own device again.
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            return true;
+        struct stat point {};
+        struct stat parent {};
+        return stat(mountPoint_.c_str(), &point) != 0 || stat(mountPoint_.parent_path().c_str(), &parent) != 0 ||
+               point.st_dev == parent.st_dev || WEXITSTATUS(status) == 127;
+    }
+
     std::filesystem::path mountPoint_;
     pid_t helper_ = -1;
     bool mounted_ = false;
+    bool unreachable_ = false;
     std::string error_;
 };
 

@@ -10,6 +10,7 @@
 #include "listcount.h"
 #include "fault_host.h"
 #include "listcount_reference.h"
+#include "listcount_steps.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -25,6 +26,8 @@ EntryText entryOf(const std::string& bytes)
 }
 
 std::string bytesOf(const EntryText& entry) { return std::string(entry.bytes, entry.bytes + entry.length); }
+
+using testing_support::readSortAndCount;
 
 TEST(ListCount, MatchesTheExchangeSortOnRandomLists)
 {
@@ -69,6 +72,22 @@ TEST(ListCount, MatchesTheExchangeSortOnRandomLists)
     }
 }
 
+// A read that ends right behind the CR that ends a long line cut at 25
+// bytes: the byte behind the buffer is not the line end's LF. The reads
+// are those of a writer that feeds a FIFO in three pieces.
+TEST(ListCount, ReadsALongCutLineWhoseReadEndsBehindItsCr)
+{
+    testing_support::ScratchFolder folder;
+    const std::string text = "3\r\n" + std::string(53, 'a') + "\r\n" + std::string(56, 'x') + "\r" + "\nccc\r\n";
+    testing_support::writeBytes("zaroru.in", text);
+    testing_support::FaultHost host;
+    host.varyReads({58, 57, 6});
+    readSortAndCount();
+    ASSERT_EQ(listcount::entryCount, 3);
+    EXPECT_EQ(bytesOf(listcount::originalOrder[3]), "ccc");
+    EXPECT_EQ(listcount::displaced, 2);
+}
+
 // Whole files, read as zaroru reads them: long lines, lines ended by CR
 // alone or LF alone, byte 26 and missing lines, lists longer than a block
 // and reads cut short, held to the rules written out over the bytes.
@@ -85,23 +104,28 @@ TEST(ListCount, ReadsAndCountsRandomFilesAsTheRulesSay)
         std::string text = std::to_string(random() % 8 == 0 ? lines + random() % 5 : lines);
         text.append(random() % 4 == 0 ? "  words\r\n" : "\r\n");
         for (std::size_t i = 0; i < lines; ++i) {
+            // Every fifth list draws from all byte values, so that no byte
+            // can pass for CR or 26 where a fast path tests many at once.
             for (std::size_t length = random() % 32; length > 0; --length)
-                text.push_back(alphabet[random() % sizeof alphabet]);
+                text.push_back(round % 5 == 2 ? static_cast<char>(random() % 256)
+                                              : alphabet[random() % sizeof alphabet]);
             text.append(lineEnds[random() % (round % 4 == 0 ? lineEnds.size() : 3)]);
         }
         testing_support::writeBytes("zaroru.in", text);
-        // Some files come in reads of a few hundred bytes, so that lines
-        // meet the end of what is buffered at every place.
+        // Some files come in reads of a few hundred bytes, others in a mix
+        // of tiny reads and reads around the fast paths' widths, so that
+        // lines meet the end of what is buffered at every place.
         testing_support::FaultHost host;
         if (round % 3 == 1)
             host.limitReads(static_cast<std::int32_t>(60 + random() % 300));
-        textfiles::pendingFailure = 0;
-        textfiles::assignFile(listcount::input, "zaroru.in");
-        textfiles::openForReading(listcount::input);
-        listcount::readList();
-        textfiles::closeFile(listcount::input);
-        listcount::sortEntries();
-        listcount::countDisplaced();
+        if (round % 3 == 2) {
+            std::vector<std::int32_t> sizes;
+            sizes.reserve(16);
+            for (int i = 0; i < 16; ++i)
+                sizes.push_back(static_cast<std::int32_t>(random() % 2 == 0 ? 1 + random() % 7 : 14 + random() % 70));
+            host.varyReads(sizes);
+        }
+        readSortAndCount();
 
         const std::optional<std::vector<std::string>> entries = reference::entriesOf(text);
         ASSERT_TRUE(entries.has_value());

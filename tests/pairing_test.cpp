@@ -108,6 +108,24 @@ TEST(Pairing, MatchesTheStepByStepWalkOnLongRuns)
     }
 }
 
+// Runs that end at the end of the file, short of 2N characters, after
+// more than the first 65,536: the open count must have moved with every
+// round of the walk before the rest is reckoned. 35005 pairs and 70,000
+// ">" give 7614.
+TEST(Pairing, ReckonsTheRestOfALongRunThatEndsAtTheEndOfTheFile)
+{
+    testing_support::ScratchFolder folder;
+    EXPECT_EQ(productOf("35005\r\n" + std::string(70000, '>')), 7614);
+    for (const std::size_t opened : {65536U, 65601U, 70000U, 131100U}) {
+        for (const std::size_t closed : {0U, 1U, 63U, 200U}) {
+            const std::string file =
+                std::to_string(opened + closed + 7) + "\r\n" + std::string(opened, '>') + std::string(closed, '<');
+            EXPECT_EQ(productOf(file), reference::pairingProduct(file).value_or(-1))
+                << opened << " '>' and " << closed << " '<'";
+        }
+    }
+}
+
 // Long stretches of one character, with the count of unmatched ">" held
 // strictly between two multiples of 10007, so that no factor is 0 and the
 // product shows every step of the walk: between 0 and 10007, and past the

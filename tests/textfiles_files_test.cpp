@@ -356,8 +356,18 @@ using TheStop = TextFiles;
 
 TEST_F(TheStop, ReturnsWhileNothingIsPending)
 {
+    TextFile file;
+    openToWrite(file);
+    writeInteger(file, 3, 0);
+    testing::internal::CaptureStdout();
     verifyIo({1, 2});
-    SUCCEED();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "a report without a failure";
+    // The program goes on as before: the file is still open and takes more.
+    EXPECT_EQ(file.mode, FileMode::Writing);
+    endWriteLine(file);
+    closeFile(file);
+    EXPECT_EQ(pendingFailure, 0);
+    EXPECT_EQ(readBytes("out.txt"), "3\r\n");
 }
 
 TEST_F(TheStop, EndsWithTheNumberAsStatusAndLosesGatheredOutput)

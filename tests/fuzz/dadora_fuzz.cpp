@@ -1,9 +1,12 @@
 // dadora's walk on arbitrary input files, held to the step-by-step walk.
 // Files whose count is not a number would stop the program; they are left
 // to the whole-program cases.
+//
+// Input: the read sizes (fuzz_support::takeReadSizes), then the file.
 #include <optional>
 #include <string>
 
+#include "fault_host.h"
 #include "fuzz_support.h"
 #include "pairing.h"
 #include "pairing_reference.h"
@@ -18,6 +21,8 @@ constexpr std::int64_t referenceStepLimit = 1'000'000;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    testing_support::FaultHost host;
+    host.varyReads(fuzz_support::takeReadSizes(data, size));
     fuzz_support::writeInput("dadora.in", data, size);
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     // A count that is not a number stops the program, which the

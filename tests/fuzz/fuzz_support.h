@@ -1,5 +1,6 @@
 // What every fuzz target shares: a folder of its own to be the current
-// directory, and writing the fuzzer's bytes there as the program's input.
+// directory, the read sizes an input chooses, and writing the fuzzer's
+// bytes there as the program's input.
 #pragma once
 
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace fuzz_support {
 
@@ -23,6 +25,24 @@ inline void writeInput(const char* name, const std::uint8_t* data, std::size_t s
     std::FILE* file = std::fopen(name, "wb");
     if (file == nullptr || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0)
         std::abort();
+}
+
+// The read sizes an input begins with: one byte telling how many (0 to 3;
+// none leaves every read as large as asked), then one byte each. Bytes
+// below 128 give 1 to 128 bytes, every width of a fast path's window; the
+// others give a few hundred to a few thousand. The bytes are taken from the
+// front of the input.
+inline std::vector<std::int32_t> takeReadSizes(const std::uint8_t*& data, std::size_t& size)
+{
+    std::vector<std::int32_t> sizes;
+    if (size == 0)
+        return sizes;
+    std::size_t count = data[0] % 4;
+    ++data;
+    --size;
+    for (; count > 0 && size > 0; --count, ++data, --size)
+        sizes.push_back(data[0] < 128 ? 1 + data[0] : 128 + (data[0] - 128) * 48);
+    return sizes;
 }
 
 // Stops the fuzzer with a message, so that the input is kept as a crash.

@@ -1,7 +1,11 @@
-// rudeziv's reader and miss count on arbitrary request files. Where the file
-// is small enough, the count is held to the original linear scan.
+// rudeziv's own steps (readRequests, then countFewestMisses) on arbitrary
+// request files read in arbitrary pieces, held to the byte-by-byte reader
+// and, where the file is small enough, to the original linear scan.
+//
+// Input: the read sizes (fuzz_support::takeReadSizes), then the file.
 #include <string>
 
+#include "cut_system_reads.h"
 #include "fuzz_support.h"
 #include "planner.h"
 #include "planner_reference.h"
@@ -17,6 +21,7 @@ constexpr std::int64_t referenceStepLimit = 200'000;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    const testing_support::CutSystemReads cutReads(fuzz_support::takeReadSizes(data, size));
     fuzz_support::writeInput("rudeziv.in", data, size);
     planner::resetTables();
     planner::readRequests();
@@ -25,8 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::int32_t> itemsRead = planner::requests.values();
     if (planner::requestCount != read.requestCount || planner::capacity != read.capacity || itemsRead != read.requests)
         fuzz_support::mismatch("the request file was read differently");
-    planner::buildNextUse();
-    planner::countMisses();
+    planner::countFewestMisses();
 
     const std::int64_t steps = std::int64_t{std::max(planner::requestCount, 0)} * std::max(planner::capacity, 1);
     if (planner::requestCount > referenceRequestLimit || steps > referenceStepLimit)
@@ -40,9 +44,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reference::countMisses(tables);
     if (tables.misses != planner::misses)
         fuzz_support::mismatch("miss count differs from the linear scan");
-    const std::vector<std::int32_t> nextUse = planner::nextUsePositions();
-    for (std::size_t p = 0; p < nextUse.size(); ++p)
-        if (nextUse[p] != tables.nextUse[p])
-            fuzz_support::mismatch("next-use table differs");
     return 0;
 }

@@ -1,14 +1,18 @@
 // zaroru's reading, sort and count on arbitrary input files, held to the
 // exchange sort. Files whose count is not a number would stop the program;
 // they are left to the whole-program cases.
+//
+// Input: the read sizes (fuzz_support::takeReadSizes), then the file.
 #include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "fault_host.h"
 #include "fuzz_support.h"
 #include "listcount.h"
 #include "listcount_reference.h"
+#include "listcount_steps.h"
 
 namespace {
 
@@ -19,6 +23,8 @@ constexpr std::int32_t referenceEntryLimit = 800;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    testing_support::FaultHost host;
+    host.varyReads(fuzz_support::takeReadSizes(data, size));
     fuzz_support::writeInput("zaroru.in", data, size);
     // A count that is not a number stops the program, which the
     // whole-program cases cover; in process the stop would end the fuzzer.
@@ -26,12 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         reference::TextRules(std::string(reinterpret_cast<const char*>(data), size)).number();
     if (!count)
         return 0;
-    textfiles::assignFile(listcount::input, "zaroru.in");
-    textfiles::openForReading(listcount::input);
-    listcount::readList();
-    textfiles::closeFile(listcount::input);
-    listcount::sortEntries();
-    listcount::countDisplaced();
+    testing_support::readSortAndCount();
 
     const std::optional<std::vector<std::string>> entries =
         reference::entriesOf(std::string(reinterpret_cast<const char*>(data), size));

@@ -1,0 +1,76 @@
+// rudeziv's reading and count where reads end: the request file read in
+// pieces that end inside numbers and inside the reader's windows, and
+// numbers across the end of a whole block, held to the rules written out
+// byte by byte and to the linear-scan count.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cut_system_reads.h"
+#include "planner.h"
+#include "planner_reference.h"
+#include "scratch_folder.h"
+
+namespace {
+
+// Reads `file` as rudeziv does, with reads cut to `sizes` in turn, and
+// holds what it read and counted to the reference.
+void expectReadAndCountedAsTheRulesSay(const std::string& file, const std::vector<std::int32_t>& sizes)
+{
+    testing_support::writeBytes("rudeziv.in", file);
+    const testing_support::CutSystemReads cutReads(sizes);
+    planner::resetTables();
+    planner::readRequests();
+    const reference::PlannerTables read = reference::readRequestFile(file);
+    const std::string where = "first read of " + std::to_string(sizes.empty() ? 0 : sizes[0]) + " bytes";
+    ASSERT_EQ(planner::requestCount, read.requestCount) << where;
+    ASSERT_EQ(planner::capacity, read.capacity) << where;
+    ASSERT_EQ(planner::requests.values(), read.requests) << where;
+    planner::countFewestMisses();
+    reference::PlannerTables tables = read;
+    tables.requests.resize(static_cast<std::size_t>(std::max(read.requestCount, 0)), 0);
+    reference::buildNextUse(tables);
+    reference::countMisses(tables);
+    EXPECT_EQ(planner::misses, tables.misses) << where;
+}
+
+// Small unsigned items (the lone-digit path), long signed numbers and
+// mixed widths, each read with its first read ending at every byte and the
+// rest in sizes around the reader's windows.
+TEST(RequestReading, ReadsTheSameWhereverAReadEnds)
+{
+    testing_support::ScratchFolder folder;
+    std::string alternating = "70 1\n";
+    for (int i = 0; i < 70; ++i)
+        alternating += i % 2 == 0 ? "1 " : "2 ";
+    std::string fewerWanted = "40 1\n";
+    for (int i = 0; i < 100; ++i)
+        fewerWanted += std::to_string(i % 10) + " ";
+    const std::string files[] = {
+        alternating,
+        fewerWanted,
+        "4 2 -000000000000000 7 5 -7 6\n",
+        "9 3\r\n-2147483648 +0000000000000000012 7 -99999999999 7 3 3 -000000000000007 12\r\n",
+        "12 2\n1 2 1 2 300 1 2 -5 2 1 1 2\n",
+    };
+    for (const std::string& file : files)
+        for (std::int32_t first = 1; first <= static_cast<std::int32_t>(file.size()); ++first)
+            expectReadAndCountedAsTheRulesSay(file, {first, 16, 5, 33, 64, 1, 80});
+}
+
+// A whole block of the reader ends inside a signed number of sixteen bytes,
+// or just in front of it or behind it.
+TEST(RequestReading, ReadsASignedLongNumberAcrossTheEndOfABlock)
+{
+    testing_support::ScratchFolder folder;
+    const std::string number = "-000000000000000";
+    for (int shift = -3; shift <= 18; ++shift) {
+        std::string file = "4 2";
+        file.resize(planner::readBlockSize - number.size() + static_cast<std::size_t>(shift), ' ');
+        file += number + " 7 5 -7 6\n";
+        expectReadAndCountedAsTheRulesSay(file, {});
+    }
+}
+
+} // namespace
