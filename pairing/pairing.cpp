@@ -78,6 +78,15 @@ constexpr std::int32_t exponentModulus = modulus - 1;
 constexpr std::uint32_t zeroExponent = std::uint32_t{1} << 20;
 static_assert(roundGroups * (exponentModulus - 1) < zeroExponent);
 
+// 5 is a primitive root: its powers reach 1 again only after all 10006.
+static_assert([] {
+    std::int32_t power = primitiveRoot;
+    for (std::int32_t exponent = 1; exponent < exponentModulus; ++exponent, power = power * primitiveRoot % modulus)
+        if (power == 1)
+            return false;
+    return power == 1;
+}());
+
 constexpr std::array<std::uint32_t, modulus> exponentsOf = [] {
     std::array<std::uint32_t, modulus> exponents{};
     exponents[0] = zeroExponent;
@@ -102,6 +111,7 @@ std::uint64_t powerOfPrimitiveRoot(std::uint64_t exponent)
 // The exponent of the product of two factors with these exponents.
 std::uint32_t exponentOfProduct(std::uint32_t left, std::uint32_t right)
 {
+    assert((left < exponentModulus || left == zeroExponent) && (right < exponentModulus || right == zeroExponent));
     if (left == zeroExponent || right == zeroExponent)
         return zeroExponent;
     const std::uint32_t sum = left + right;
