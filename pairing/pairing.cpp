@@ -154,8 +154,10 @@ void fillRow(std::uint32_t* row, std::int32_t remainder)
     }
 }
 
-// Fills every row that a round begun at `remainder` can reach.
-void fillRoundRows(std::int32_t remainder)
+// Fills every row that a round begun at `remainder` can reach. Kept out of
+// the walk's loop, which calls it seldom, so that the loop keeps its values
+// in registers.
+[[gnu::noinline, gnu::cold]] void fillRoundRows(std::int32_t remainder)
 {
     for (std::int32_t move = -roundReach; move <= roundReach; ++move) {
         const std::int32_t rowIndex = remainder + rowMargin + move;
@@ -242,7 +244,7 @@ void takeRounds(Walk& walk, const std::uint8_t*& next, const std::uint8_t* end)
     std::int32_t remainder = walk.remainder;
     std::int64_t moved = 0;
     for (; end - next >= static_cast<std::ptrdiff_t>(roundLength); next += roundLength) {
-        if (!roundRowsFilled[remainder])
+        if (!roundRowsFilled[remainder]) [[unlikely]]
             fillRoundRows(remainder);
         const RoundTaken taken = takeRound(roundPatterns(next), remainder);
         if (taken.exponents >= zeroExponent) {
