@@ -1,4 +1,7 @@
 // The reading rules: number fields, characters, bounded strings, line ends.
+// tests/textfiles_reading_test.cpp holds them to the rules wherever a block
+// of the file ends; the line-stop search they share is described, with its
+// fast forms, in textfiles_inline.h.
 #include <bit>
 
 #include "layer.h"
