@@ -1,7 +1,24 @@
+// zaroru's sort and count.
+//
+// Algorithm, in its plain form (tests/listcount_reference.h transcribes it,
+// and tests/listcount_test.cpp holds this file to it on random lists):
+//
+//     read entryCount and the entries, each its line cut after 25 bytes
+//     exchange sort: for i < j, exchange entries i and j when i's is greater
+//     displaced = the positions whose entry differs from the one read there
+//
+// Equal entries are the same bytes, so the ascending order is unique and
+// any sort gives what the exchange sort gives. The fast form sorts numbers
+// instead of entries: each key is an entry's first six bytes above its
+// position, ordered by a radix sort on the top three bytes (a byte a pass)
+// and by comparison below them; only keys with equal prefixes compare
+// whole entries. The count compares keys first, entries only where the
+// prefixes agree.
 #include "listcount.h"
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -105,8 +122,11 @@ std::uint64_t prefixOfEntry(const EntryText& entry)
     return (word & mask) >> (64 - 8 * prefixBytes);
 }
 
+static_assert(maxEntries < (std::int32_t{1} << positionBits), "a position fits below the prefix");
+
 SortKey sortKeyOf(std::int32_t position)
 {
+    assert(position >= 1 && position <= maxEntries);
     return prefixOfEntry(originalOrder[position]) << positionBits | static_cast<std::uint64_t>(position);
 }
 
@@ -178,6 +198,7 @@ void sortByPrefix(const DigitCounts& topCounts)
     std::copy(starts, starts + digitValues, next);
     for (std::int32_t i = 1; i <= entryCount; ++i)
         sortedKeys[next[digitOf(keysAsRead[i], sortedDigits - 1)]++] = keysAsRead[i];
+    assert(starts[digitValues] == static_cast<std::uint32_t>(std::max<std::int16_t>(entryCount, 0)) + 1);
     for (std::size_t value = 0; value < digitValues; ++value)
         sortBucket(sortedKeys + starts[value], bucketScratch, starts[value + 1] - starts[value]);
 }
@@ -234,6 +255,11 @@ void sortEntries()
     sortByPrefix(topCounts);
     if (entryCount > 1)
         sortEqualPrefixes();
+    assert(std::is_sorted(sortedKeys + 1, sortedKeys + 1 + std::max<std::int16_t>(entryCount, 0),
+                          [](SortKey left, SortKey right) {
+                              return textfiles::compareBoundedStrings(originalOrder[positionOf(left)],
+                                                                      originalOrder[positionOf(right)]) < 0;
+                          }));
 }
 
 const EntryText& sortedEntry(std::int32_t position) { return originalOrder[positionOf(sortedKeys[position])]; }

@@ -1,14 +1,32 @@
+// dadora's walk over the run.
+//
+// Algorithm, in its plain form (tests/pairing_reference.h transcribes it
+// step by step, and tests/pairing_test.cpp holds this file to it):
+//
+//     product = 1, openCount = 0
+//     for each of the 2N characters (26 for each one past the file's end):
+//         if it is ">":  openCount = openCount + 1
+//         otherwise:     product = product * openCount mod 10007
+//                        openCount = openCount - 1
+//
+// The fast form takes the characters 64 at a time, a round of sixteen
+// groups of four. What a group multiplies the product by depends only on
+// openCount modulo 10007 where the group begins and on which of its
+// characters are ">" (its pattern, found by round_patterns.h): a table row
+// for each remainder holds that product for every pattern, as its discrete
+// logarithm (its exponent to a primitive root), so that a group costs one
+// lookup and one addition, and the run one exponentiation. The first
+// characters of a run and the few behind its last round are taken one at a
+// time; characters past the end of the file are all 26, whose product has a
+// closed form.
 #include "pairing.h"
 
 #include <array>
 #include <bit>
-#include <cstring>
+#include <cassert>
 #include <span>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
-#include "host_calls.h"
+#include "round_patterns.h"
 #include "textfiles/textfiles.h"
 
 namespace pairing {
@@ -19,8 +37,7 @@ std::int32_t product = 0;
 
 namespace {
 
-constexpr std::int64_t modulus = 10007;
-constexpr std::uint8_t opening = '>';
+constexpr std::int32_t modulus = 10007;
 
 // Each place that checks for a failure, as the report names it.
 constexpr GuardPoint inputOpened{0x0001, 0x0021};
@@ -31,217 +48,232 @@ constexpr GuardPoint outputOpened{0x0001, 0x00D3};
 constexpr GuardPoint productWritten{0x0001, 0x00F2};
 constexpr GuardPoint outputClosed{0x0001, 0x0109};
 
-// Characters are taken in groups of eight. What a group multiplies the
-// product by depends only on openCount modulo 10007 where the group begins
-// and on which of its characters are not ">": the factors are that
-// remainder plus small offsets. So each group costs one lookup in a table
-// of those products, one multiplication and one step of the remainder,
-// whatever its characters.
-constexpr std::size_t groupLength = 8;
-constexpr std::size_t groupPatterns = std::size_t{1} << groupLength;
-// A pattern has bit i set when character i of the group is not ">".
-using GroupPattern = std::uint8_t;
-
-// groupProducts[r + rowMargin][pattern]: the product, modulo 10007, of the
-// factors of a group of that pattern begun with openCount congruent to r. A row is
-// filled when the walk first begins a group at its remainder, so a short
-// run touches only a few of the table's 5 MB. A row not yet filled is all
-// zero, and a filled one begins with 1 (no factor at all).
-//
-// The rows run past both ends of 0 .. 10006 (a row beyond them is the row of
-// the same remainder), so that within a few groups the remainder can move
-// freely and is brought back into range only once for all of them.
-constexpr std::int32_t rowMargin = 64;
-constexpr std::size_t tableRows = static_cast<std::size_t>(modulus) + 2 * static_cast<std::size_t>(rowMargin);
-using ProductRow = std::uint16_t[groupPatterns];
-constinit ProductRow productsInProgram[tableRows] = {};
-ProductRow* groupProducts = productsInProgram;
-
-// The rows are given memory a 4 KiB page (eight rows) at a time as the walk
-// reaches them, and on a virtual machine each page costs microseconds: a
-// long run that reaches them all spent a tenth of its time on that. For a
-// run this long the table is moved to room in large pages, which costs one
-// step of about as much as 70 small pages for each 2 MiB reached.
-constexpr std::int64_t largePageRun = std::int64_t{1} << 24;
-
-// Moves the table, still empty, to room in large pages, once per process;
-// if the system refuses, it stays where it is.
-void useLargePagesFor(std::int64_t runLength)
+// openCount's remainder after a move from `remainder` of at most one
+// modulus either way.
+std::int32_t movedRemainder(std::int32_t remainder, std::int32_t move)
 {
-    if (groupProducts != productsInProgram || runLength < largePageRun)
-        return;
-    void* room = platform::calls.takeZeroedRoom(sizeof productsInProgram);
-    if (room == nullptr)
-        return;
-    groupProducts = static_cast<ProductRow*>(room);
+    std::int32_t moved = remainder + move;
+    moved += moved < 0 ? modulus : 0;
+    moved -= moved >= modulus ? modulus : 0;
+    assert(moved >= 0 && moved < modulus);
+    return moved;
 }
 
-// How far a group of each pattern moves the walk in the table: a row for
-// every ">", back one for every other character.
-constexpr std::array<std::ptrdiff_t, groupPatterns> groupRowSteps = [] {
+// A group is four characters, a round sixteen groups. A group's pattern
+// has bit i set when its character i is not ">".
+constexpr std::size_t groupLength = 4;
+constexpr std::size_t roundGroups = roundLength / groupLength;
+constexpr std::size_t groupPatterns = std::size_t{1} << groupLength;
+
+// Products are kept as discrete logarithms to the base 5, a primitive root
+// of the prime 10007: every remainder other than 0 is 5^e for exactly one
+// exponent e from 0 to 10005, and a product is 5 raised to the sum of its
+// factors' exponents, modulo 10006. So a group's product is one addition,
+// and the one multiplication waits until the walk ends.
+constexpr std::int32_t primitiveRoot = 5;
+constexpr std::int32_t exponentModulus = modulus - 1;
+// What stands for the exponent of 0, which has none: larger than the sum
+// of a round's exponents otherwise, so that one comparison a round finds
+// it, and small enough that a round's sum with it stays within 32 bits.
+constexpr std::uint32_t zeroExponent = std::uint32_t{1} << 20;
+static_assert(roundGroups * (exponentModulus - 1) < zeroExponent);
+
+// 5 is a primitive root: its powers reach 1 again only after all 10006.
+static_assert([] {
+    std::int32_t power = primitiveRoot;
+    for (std::int32_t exponent = 1; exponent < exponentModulus; ++exponent, power = power * primitiveRoot % modulus)
+        if (power == 1)
+            return false;
+    return power == 1;
+}());
+
+constexpr std::array<std::uint32_t, modulus> exponentsOf = [] {
+    std::array<std::uint32_t, modulus> exponents{};
+    exponents[0] = zeroExponent;
+    std::int32_t power = 1;
+    for (std::int32_t exponent = 0; exponent < exponentModulus; ++exponent) {
+        exponents[static_cast<std::size_t>(power)] = static_cast<std::uint32_t>(exponent);
+        power = power * primitiveRoot % modulus;
+    }
+    return exponents;
+}();
+
+// 5^exponent modulo 10007, by repeated squaring.
+std::uint64_t powerOfPrimitiveRoot(std::uint64_t exponent)
+{
+    std::uint64_t power = 1;
+    for (std::uint64_t base = primitiveRoot; exponent != 0; exponent >>= 1, base = base * base % modulus)
+        if ((exponent & 1) != 0)
+            power = power * base % modulus;
+    return power;
+}
+
+// The exponent of the product of two factors with these exponents.
+std::uint32_t exponentOfProduct(std::uint32_t left, std::uint32_t right)
+{
+    assert((left < exponentModulus || left == zeroExponent) && (right < exponentModulus || right == zeroExponent));
+    if (left == zeroExponent || right == zeroExponent)
+        return zeroExponent;
+    const std::uint32_t sum = left + right;
+    return sum >= exponentModulus ? sum - exponentModulus : sum;
+}
+
+// Row r + rowMargin holds, for each pattern, the exponent of the product of
+// the factors of a group of that pattern begun with openCount congruent to
+// r. The rows run past both ends of 0 .. 10006 (a row beyond them is the
+// row of the same remainder), so that the groups of a round can move freely
+// and the remainder is brought back into range once a round. The table is
+// small enough (650 KB) for the processor's second cache, and the rows near
+// openCount for its first.
+constexpr std::int32_t rowMargin = 64;
+constexpr auto roundReach = static_cast<std::int32_t>((roundGroups - 1) * groupLength);
+static_assert(roundReach <= rowMargin, "a round's groups stay within the margin");
+constexpr std::size_t tableRows = std::size_t{modulus} + 2 * std::size_t{rowMargin};
+using ExponentRow = std::uint32_t[groupPatterns];
+
+// Rows are filled when first reached. These say which: for a row, and for
+// a remainder, whether every row that a round begun there can reach is.
+constinit bool rowFilled[tableRows] = {};
+constinit bool roundRowsFilled[modulus] = {};
+constinit ExponentRow exponentRows[tableRows] = {};
+
+// Fills the row of `remainder` by doubling: a pattern whose highest bit is
+// bit k is the pattern of the k characters below it (`before`) and the
+// factor of character k, at which openCount stands k - 2 popcount(before)
+// from where the group began.
+void fillRow(std::uint32_t* row, std::int32_t remainder)
+{
+    row[0] = 0; // no factor: the product 1
+    for (std::size_t bit = 0; bit < groupLength; ++bit) {
+        const std::size_t half = std::size_t{1} << bit;
+        for (std::size_t before = 0; before < half; ++before) {
+            const std::int32_t openCountMove = static_cast<std::int32_t>(bit) - 2 * std::popcount(before);
+            const std::int32_t factor = movedRemainder(remainder, openCountMove);
+            row[half + before] = exponentOfProduct(row[before], exponentsOf[static_cast<std::size_t>(factor)]);
+        }
+    }
+}
+
+// Fills every row that a round begun at `remainder` can reach. Kept out of
+// the walk's loop, which calls it seldom, so that the loop keeps its values
+// in registers.
+[[gnu::noinline, gnu::cold]] void fillRoundRows(std::int32_t remainder)
+{
+    for (std::int32_t move = -roundReach; move <= roundReach; ++move) {
+        const std::int32_t rowIndex = remainder + rowMargin + move;
+        if (!rowFilled[rowIndex]) {
+            fillRow(exponentRows[rowIndex], movedRemainder(remainder, move));
+            rowFilled[rowIndex] = true;
+        }
+    }
+    roundRowsFilled[remainder] = true;
+}
+
+// How far a group of each pattern moves the walk in the table, in entries:
+// a row for every ">", back one for every other character.
+constexpr std::array<std::ptrdiff_t, groupPatterns> groupEntrySteps = [] {
     std::array<std::ptrdiff_t, groupPatterns> steps{};
     for (std::size_t pattern = 0; pattern < groupPatterns; ++pattern)
-        steps[pattern] =
-            (static_cast<std::ptrdiff_t>(groupLength) - 2 * static_cast<std::ptrdiff_t>(std::popcount(pattern))) *
-            static_cast<std::ptrdiff_t>(groupPatterns);
+        steps[pattern] = (static_cast<std::ptrdiff_t>(groupLength) - std::ptrdiff_t{2} * std::popcount(pattern)) *
+                         static_cast<std::ptrdiff_t>(groupPatterns);
     return steps;
 }();
 
-// For each pattern: the pattern without its highest bit, and where openCount
-// stands, against the group's start, at the character of that bit: `last`
-// characters are taken, of which popcount(before) were not ">".
-struct PatternStep {
-    std::uint8_t before;
-    std::int8_t offset;
+struct RoundTaken {
+    // The sum of the exponents of the round's groups: zeroExponent or more
+    // when one of them is 0.
+    std::uint32_t exponents;
+    // The round's ">" less its other characters.
+    std::int32_t openCountMove;
 };
-constexpr std::array<PatternStep, groupPatterns> patternSteps = [] {
-    std::array<PatternStep, groupPatterns> steps{};
-    for (std::size_t pattern = 1; pattern < groupPatterns; ++pattern) {
-        const auto last = static_cast<int>(std::bit_width(pattern)) - 1;
-        const std::size_t before = pattern ^ (std::size_t{1} << last);
-        steps[pattern] = {static_cast<std::uint8_t>(before),
-                          static_cast<std::int8_t>(last - 2 * std::popcount(before))};
-    }
-    return steps;
-}();
 
-// Each pattern's product is the product of the pattern without its highest
-// bit, times the factor of that last character other than ">".
-void fillRow(std::uint16_t* row)
+// The round of 64 characters with `patterns`, begun at openCount congruent
+// to `remainder`, whose rows are filled. Each lookup's place in the row is
+// found from the patterns alone, so the lookups of a round do not wait on
+// one another.
+RoundTaken takeRound(std::uint64_t patterns, std::int32_t remainder)
 {
-    const auto rowIndex = static_cast<std::int32_t>((row - groupProducts[0]) / groupPatterns);
-    const std::int32_t remainder = (rowIndex - rowMargin + static_cast<std::int32_t>(modulus)) % modulus;
-    row[0] = 1;
-    for (std::size_t pattern = 1; pattern < groupPatterns; ++pattern) {
-        const PatternStep step = patternSteps[pattern];
-        std::int32_t factor = remainder + step.offset; // within a group of 0 .. modulus - 1
-        factor += factor < 0 ? static_cast<std::int32_t>(modulus) : 0;
-        factor -= factor >= modulus ? static_cast<std::int32_t>(modulus) : 0;
-        row[pattern] =
-            static_cast<std::uint16_t>(std::uint64_t{row[step.before]} * static_cast<std::uint64_t>(factor) % modulus);
-    }
-}
-
-// A round is eight groups: 64 characters.
-constexpr std::size_t roundGroups = 8;
-constexpr std::size_t roundLength = roundGroups * groupLength;
-
-// The patterns of the eight groups of 64 characters, group k's in byte k:
-// bit i is set when byte i is not ">".
-std::uint64_t roundPatterns(const std::uint8_t* bytes)
-{
-#if defined(__SSE2__)
-    const __m128i openings = _mm_set1_epi8(static_cast<char>(opening));
-    const auto isOpening = [&](const std::uint8_t* at) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        return static_cast<std::uint64_t>(
-            static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, openings))));
-    };
-    return ~(isOpening(bytes) | isOpening(bytes + 16) << 16 | isOpening(bytes + 32) << 32 |
-             isOpening(bytes + 48) << 48);
-#else
-    // Each byte is compared exactly: the high bit of ((b & 0x7F) + 0x7F) | b
-    // is set unless b is zero, and the bytes are first made zero where they
-    // hold ">".
-    constexpr std::uint64_t lowSevenBits = 0x7F7F7F7F7F7F7F7F;
-    constexpr std::uint64_t highBits = 0x8080808080808080;
-    std::uint64_t patterns = 0;
+    assert(remainder >= 0 && remainder < modulus && roundRowsFilled[remainder]);
+    const std::uint32_t* const start = exponentRows[remainder + rowMargin];
+    std::ptrdiff_t entry = 0;
+    std::uint32_t exponents = 0;
     for (std::size_t group = 0; group < roundGroups; ++group) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, bytes + group * groupLength, sizeof word);
-        if constexpr (std::endian::native == std::endian::big)
-            word = __builtin_bswap64(word);
-        const std::uint64_t differences = word ^ (lowSevenBits / 0x7F * opening);
-        const std::uint64_t notOpening = (((differences & lowSevenBits) + lowSevenBits) | differences) & highBits;
-        // Gathers the eight high bits, byte i's to bit i, into the top byte.
-        patterns |= ((notOpening >> 7) * 0x0102040810204080 >> 56) << (8 * group);
+        const std::size_t pattern = (patterns >> (group * groupLength)) & (groupPatterns - 1);
+        exponents += start[entry + static_cast<std::ptrdiff_t>(pattern)];
+        entry += groupEntrySteps[pattern];
     }
-    return patterns;
-#endif
+    return {exponents, static_cast<std::int32_t>(entry / static_cast<std::ptrdiff_t>(groupPatterns))};
 }
 
-// The walk so far: the product, openCount, and openCount modulo 10007.
+// The walk so far. The product is `product` times 5^exponents, modulo
+// 10007; openCount is also kept modulo 10007.
 struct Walk {
     std::uint64_t product = 1;
+    std::uint64_t exponents = 0;
     std::int64_t openCount = 0;
     std::int32_t remainder = 0;
-
-    // One character at a time, for what is left over from whole groups.
-    void takeOne(std::uint8_t character)
-    {
-        if (character == opening) {
-            ++openCount;
-            remainder = remainder + 1 == modulus ? 0 : remainder + 1;
-        } else {
-            product = product * static_cast<std::uint64_t>(remainder) % modulus;
-            --openCount;
-            remainder = remainder == 0 ? modulus - 1 : remainder - 1;
-        }
-    }
-
-    // The first characters are taken one at a time: a table row costs more
-    // to fill than a short run saves by it.
-    std::size_t singly = std::size_t{1} << 16;
-
-    void take(std::span<const std::uint8_t> characters)
-    {
-        const std::uint8_t* next = characters.data();
-        const std::uint8_t* const end = next + characters.size();
-        for (; singly > 0 && next != end; --singly, ++next)
-            takeOne(*next);
-        // Products and remainders are below 2^14, so the running product
-        // times three reduced round products stays within 64 bits.
-        //
-        // The remainder steps through the eight groups of a round in the
-        // table's margin and is brought back into range once for all of
-        // them. A round's products are multiplied and reduced on their own,
-        // four at a time, so that the running product waits on one
-        // multiplication a round and is reduced only every third round.
-        constexpr int roundsPerReduction = 3;
-        std::uint64_t current = product;
-        std::int32_t at = remainder;
-        std::int64_t moved = 0;
-        for (int round = 0; end - next >= static_cast<std::ptrdiff_t>(roundLength); next += roundLength) {
-            const std::uint64_t patterns = roundPatterns(next);
-            std::uint16_t* const start = groupProducts[at + rowMargin];
-            std::uint16_t* row = start;
-            unsigned group = 0;
-            const auto groupFactor = [&] {
-                const auto pattern = static_cast<GroupPattern>(patterns >> (8 * group++));
-                if (row[0] == 0)
-                    fillRow(row);
-                const std::uint64_t factor = row[pattern];
-                row += groupRowSteps[pattern];
-                return factor;
-            };
-            const auto fourFactors = [&] {
-                const std::uint64_t first = groupFactor();
-                const std::uint64_t second = groupFactor();
-                const std::uint64_t third = groupFactor();
-                const std::uint64_t fourth = groupFactor();
-                return (first * second) * (third * fourth) % modulus;
-            };
-            const std::uint64_t firstHalf = fourFactors();
-            const std::uint64_t secondHalf = fourFactors();
-            const auto move = static_cast<std::int32_t>((row - start) / static_cast<std::ptrdiff_t>(groupPatterns));
-            moved += move;
-            at += move;
-            at += at < 0 ? modulus : 0;
-            at -= at >= modulus ? modulus : 0;
-            current *= firstHalf * secondHalf % modulus;
-            if (++round == roundsPerReduction) {
-                current %= modulus;
-                round = 0;
-            }
-        }
-        current %= modulus;
-        product = current;
-        openCount += moved;
-        remainder = at;
-        for (; next != end; ++next)
-            takeOne(*next);
-    }
+    // The first characters are taken one at a time: the rows of the table
+    // cost more to fill than a short run saves by them.
+    std::size_t singly = std::size_t{1} << 12;
 };
+
+std::uint64_t productOf(const Walk& walk)
+{
+    assert(walk.product < modulus);
+    return walk.product * powerOfPrimitiveRoot(walk.exponents % exponentModulus) % modulus;
+}
+
+void takeOne(Walk& walk, std::uint8_t character)
+{
+    if (character == opening) {
+        ++walk.openCount;
+        walk.remainder = movedRemainder(walk.remainder, 1);
+    } else {
+        walk.product = walk.product * static_cast<std::uint64_t>(walk.remainder) % modulus;
+        --walk.openCount;
+        walk.remainder = movedRemainder(walk.remainder, -1);
+    }
+}
+
+// Takes whole rounds from `next` while 64 characters are left before `end`,
+// or until a factor is 0: then the product is 0 for good, and the rest of
+// the characters change nothing.
+void takeRounds(Walk& walk, const std::uint8_t*& next, const std::uint8_t* end)
+{
+    std::uint64_t exponents = walk.exponents;
+    std::int32_t remainder = walk.remainder;
+    std::int64_t moved = 0;
+    for (; end - next >= static_cast<std::ptrdiff_t>(roundLength); next += roundLength) {
+        if (!roundRowsFilled[remainder]) [[unlikely]]
+            fillRoundRows(remainder);
+        const RoundTaken taken = takeRound(roundPatterns(next), remainder);
+        if (taken.exponents >= zeroExponent) {
+            walk.product = 0;
+            next = end;
+            return;
+        }
+        exponents += taken.exponents;
+        moved += taken.openCountMove;
+        remainder = movedRemainder(remainder, taken.openCountMove);
+    }
+    walk.exponents = exponents;
+    walk.openCount += moved;
+    walk.remainder = remainder;
+}
+
+void take(Walk& walk, std::span<const std::uint8_t> characters)
+{
+    if (walk.product == 0)
+        return;
+    const std::uint8_t* next = characters.data();
+    const std::uint8_t* const end = next + characters.size();
+    for (; walk.singly > 0 && next != end; --walk.singly, ++next)
+        takeOne(walk, *next);
+    takeRounds(walk, next, end);
+    for (; next != end; ++next)
+        takeOne(walk, *next);
+}
+
 // The product after `remaining` more characters that are all not ">", as
 // at the end of the file: it is multiplied by openCount, openCount - 1, and
 // so on. Once a factor is 0 the product stays 0, and among 10007
@@ -253,6 +285,30 @@ std::int64_t multiplyByFallingFactors(std::int64_t current, std::int64_t openCou
     for (std::int64_t factor = openCount; factor > openCount - remaining; --factor)
         current = current * factor % modulus;
     return current;
+}
+
+// The product of the 2N characters that follow in `input`, limit being 2N.
+std::int64_t walkRun(textfiles::TextFile& input, std::int64_t limit)
+{
+    Walk walk;
+    std::int64_t read = 0;
+    while (read < limit) {
+        if (textfiles::endOfFileReached(input))
+            return multiplyByFallingFactors(static_cast<std::int64_t>(productOf(walk)), walk.openCount, limit - read);
+        // The characters already in the buffer go in one sweep; each of them
+        // is a readChar that cannot fail.
+        std::span<const std::uint8_t> characters =
+            textfiles::takeBufferedBytes(input, static_cast<std::size_t>(limit - read));
+        std::uint8_t character = 0;
+        if (characters.empty()) {
+            character = textfiles::readChar(input);
+            characters = {&character, 1};
+        }
+        textfiles::verifyIo(characterRead);
+        take(walk, characters);
+        read += static_cast<std::int64_t>(characters.size());
+    }
+    return static_cast<std::int64_t>(productOf(walk));
 }
 
 } // namespace
@@ -269,34 +325,8 @@ void readSequence()
 
     // 64 bits throughout: 2N characters for any 32-bit N, and a product that
     // never wraps (it stays below the modulus, and openCount below 2^33).
-    Walk walk;
     const std::int64_t limit = std::int64_t{pairCount} * 2;
-    useLargePagesFor(limit);
-    std::int64_t read = 0;
-    std::int64_t current = 1;
-    for (;;) {
-        if (read >= limit) {
-            current = static_cast<std::int64_t>(walk.product);
-            break;
-        }
-        if (textfiles::endOfFileReached(input)) {
-            current = multiplyByFallingFactors(static_cast<std::int64_t>(walk.product), walk.openCount, limit - read);
-            break;
-        }
-        // The characters already in the buffer go in one sweep; each of them
-        // is a readChar that cannot fail.
-        std::span<const std::uint8_t> characters =
-            textfiles::takeBufferedBytes(input, static_cast<std::size_t>(limit - read));
-        std::uint8_t character = 0;
-        if (characters.empty()) {
-            character = textfiles::readChar(input);
-            characters = {&character, 1};
-        }
-        textfiles::verifyIo(characterRead);
-        walk.take(characters);
-        read += static_cast<std::int64_t>(characters.size());
-    }
-    product = static_cast<std::int32_t>(current);
+    product = static_cast<std::int32_t>(walkRun(input, limit));
 
     textfiles::closeFile(input);
     textfiles::verifyIo(inputClosed);

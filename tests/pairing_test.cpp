@@ -133,8 +133,8 @@ TEST(Pairing, ReckonsTheRestOfALongRunThatEndsAtTheEndOfTheFile)
 TEST(Pairing, MatchesTheStepByStepWalkOverLongStretchesWithoutAZeroFactor)
 {
     testing_support::ScratchFolder folder;
-    // A claim of 2^23 pairs, far more than the file holds, moves the table of
-    // products to its room in large pages, where the walks below then run.
+    // A claim of 2^23 pairs, far more than the file holds: the characters
+    // past its end are all factors, down to 0.
     EXPECT_EQ(productOf("8388608\r\n><"), 0);
     std::mt19937 random(23);
     for (const std::int32_t low : {0, 10007}) {
@@ -151,6 +151,28 @@ TEST(Pairing, MatchesTheStepByStepWalkOverLongStretchesWithoutAZeroFactor)
         const std::int32_t expected = reference::pairingProduct(file).value_or(-1);
         EXPECT_NE(expected, 0) << "from " << low;
         EXPECT_EQ(productOf(file), expected) << "from " << low;
+    }
+}
+
+// The first factor of 0 met at every place of a round, past the characters
+// taken one at a time: k ">" and then k "<" leave k! (below the modulus, so
+// not 0), one "<" more makes it 0; and the same around 10007 ">".
+TEST(Pairing, AZeroFactorAnywhereInARoundMakesTheProductZero)
+{
+    testing_support::ScratchFolder folder;
+    for (const std::size_t base : {std::size_t{5000}, std::size_t{10007}}) {
+        for (std::size_t shift = 0; shift < 64; ++shift) {
+            const std::size_t openings = base + shift;
+            const std::size_t closings = base == 10007 ? shift + 1 : openings + 1;
+            for (const std::size_t taken : {closings - 1, closings}) {
+                // A ">" more at the end, if the length is odd, changes nothing.
+                std::string run = std::string(openings, '>') + std::string(taken, '<');
+                run.append(run.size() % 2, '>');
+                const std::string file = std::to_string(run.size() / 2) + "\r\n" + run;
+                EXPECT_EQ(productOf(file), reference::pairingProduct(file).value_or(-1))
+                    << openings << " openings, " << taken << " closings";
+            }
+        }
     }
 }
 

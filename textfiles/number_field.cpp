@@ -1,6 +1,7 @@
 #include "number_field.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace textfiles::detail {
 
@@ -61,6 +62,7 @@ bool convertDecimal(const std::uint8_t* digits, std::size_t count, bool negative
 
 bool convertNumberField(const std::uint8_t* field, std::size_t length, std::int32_t& value)
 {
+    assert(length <= maxNumberFieldLength);
     std::size_t at = 0;
     const bool negative = length > 0 && field[0] == '-';
     if (length > 0 && (negative || field[0] == '+'))

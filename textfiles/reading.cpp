@@ -1,4 +1,7 @@
 // The reading rules: number fields, characters, bounded strings, line ends.
+// tests/textfiles_reading_test.cpp holds them to the rules wherever a block
+// of the file ends; the line-stop search they share is described, with its
+// fast forms, in textfiles_inline.h.
 #include <bit>
 
 #include "layer.h"
@@ -8,8 +11,6 @@ namespace textfiles {
 
 namespace {
 
-constexpr int carriageReturn = '\r';
-constexpr int lineFeed = '\n';
 constexpr int lastBlankByte = ' ';
 
 } // namespace
@@ -59,7 +60,7 @@ void endReadLineSlow(TextFile& file)
         if (*stop == endOfText)
             return;
         ++file.next; // the CR
-        if (detail::peekByte(file) == lineFeed)
+        if (detail::peekByte(file) == detail::lineFeed)
             ++file.next;
         return;
     }
@@ -70,16 +71,15 @@ const std::uint8_t* findLineStop(const std::uint8_t* from, const std::uint8_t* e
     return from + lineStopWithin(from, static_cast<std::size_t>(end - from));
 }
 
-// Eight bytes at a time while eight are left.
+// Sixteen bytes at a time while sixteen are left, then the plain way.
 std::size_t lineStopWithin(const std::uint8_t* from, std::size_t count)
 {
+    constexpr std::size_t stretch = 16;
     std::size_t at = 0;
-    for (; at + sizeof(std::uint64_t) <= count; at += sizeof(std::uint64_t))
-        if (const std::uint64_t stops = lineStopsIn(from + at); stops != 0)
-            return at + static_cast<std::size_t>(std::countr_zero(stops)) / 8;
-    while (at < count && from[at] != carriageReturn && from[at] != endOfText)
-        ++at;
-    return at;
+    for (; at + stretch <= count; at += stretch)
+        if (const std::uint64_t stops = lineStopBits<stretch>(from + at); stops != 0)
+            return at + static_cast<std::size_t>(std::countr_zero(stops));
+    return at + lineStopPlain(from + at, count - at);
 }
 
 std::uint8_t readCharSlow(TextFile& file)

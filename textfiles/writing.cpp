@@ -1,5 +1,6 @@
 // The writing rules: numbers and line ends, gathered in the file's buffer
 // and written out each time it is full.
+#include <cassert>
 #include <charconv>
 
 #include "layer.h"
@@ -13,6 +14,7 @@ namespace {
 void gather(TextFile& file, const char* bytes, std::size_t count)
 {
     for (std::size_t i = 0; i < count && pendingFailure == 0; ++i) {
+        assert(file.next < writeBlockSize); // a full buffer is written out at once
         file.buffer[file.next++] = static_cast<std::uint8_t>(bytes[i]);
         if (file.next == writeBlockSize)
             detail::writeOutBuffer(file);
