@@ -51,6 +51,7 @@ TEST(RequestReading, ReadsTheSameWhereverAReadEnds)
         alternating,
         fewerWanted,
         "4 2 -000000000000000 7 5 -7 6\n",
+        "4 2 -0000000000000007 5 -7 6\n",
         "9 3\r\n-2147483648 +0000000000000000012 7 -99999999999 7 3 3 -000000000000007 12\r\n",
         "12 2\n1 2 1 2 300 1 2 -5 2 1 1 2\n",
     };
@@ -59,8 +60,8 @@ TEST(RequestReading, ReadsTheSameWhereverAReadEnds)
             expectReadAndCountedAsTheRulesSay(file, {first, 16, 5, 33, 64, 1, 80});
 }
 
-// A whole block of the reader ends inside a signed number of sixteen bytes,
-// or just in front of it or behind it.
+// A whole block of the reader ends inside a signed number of seventeen
+// bytes, or just in front of it or behind it.
 TEST(RequestReading, ReadsASignedLongNumberAcrossTheEndOfABlock)
 {
     testing_support::ScratchFolder folder;
@@ -68,7 +69,7 @@ TEST(RequestReading, ReadsASignedLongNumberAcrossTheEndOfABlock)
     for (int shift = -3; shift <= 18; ++shift) {
         std::string file = "4 2";
         file.resize(planner::readBlockSize - number.size() + static_cast<std::size_t>(shift), ' ');
-        file += number + " 7 5 -7 6\n";
+        file += number + "7 5 -7 6\n"; // the first item is -7 where the digits go on
         expectReadAndCountedAsTheRulesSay(file, {});
     }
 }
