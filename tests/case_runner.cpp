@@ -325,6 +325,9 @@ void reportFromChild(int pipe, const std::string& message)
     for (int stream = 0; stream < 3; ++stream)
         if (testCase.closed[stream])
             close(stream);
+    // A process group of its own, so that whatever it leaves running can
+    // be ended with it.
+    setpgid(0, 0);
     (void)signal(SIGINT, SIG_DFL);
     (void)signal(SIGPIPE, SIG_DFL);
     const bool root = geteuid() == 0;
@@ -402,6 +405,7 @@ Outcome run(const Case& testCase, const fs::path& work, const std::vector<std::s
         giveUp("fork failed");
     if (child == 0)
         startProgram(testCase, work, command, out[1], err[1], report[1]);
+    setpgid(child, child); // as the child does, whichever comes first
     close(out[1]);
     close(err[1]);
     close(report[1]);
@@ -419,7 +423,7 @@ Outcome run(const Case& testCase, const fs::path& work, const std::vector<std::s
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0 || stopSignal != 0) {
-            kill(child, SIGKILL);
+            kill(-child, SIGKILL);
             waitpid(child, nullptr, 0);
             giveUp(stopSignal != 0 ? "stopped by signal " + std::to_string(stopSignal)
                                    : "the program ran longer than " + std::to_string(runTimeoutSeconds) + " seconds");
@@ -436,6 +440,7 @@ Outcome run(const Case& testCase, const fs::path& work, const std::vector<std::s
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
+    kill(-child, SIGKILL); // what the program left running would hold the mount
     if (staging.rfind("skip: ", 0) == 0)
         skip(staging.substr(6));
     if (!staging.empty())

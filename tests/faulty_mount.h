@@ -82,18 +82,24 @@ public:
     // folder holds everything that was written.
     void unmount()
     {
-        const bool unmounted = mounted_;
+        bool cleanlyUnmounted = false;
         if (mounted_) {
-            // A mount still busy after this long is left behind, so that a
-            // stuck test ends at all.
+            // A mount still busy after this long is detached from the tree
+            // (a lazy unmount), so that a stuck test ends at all.
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (!unmountOnce() && std::chrono::steady_clock::now() < deadline)
+            bool done = false;
+            while (!(done = unmountOnce(false)) && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (!done)
+                unmountOnce(true);
+            cleanlyUnmounted = done;
             mounted_ = false;
         }
         if (helper_ > 0) {
-            if (!unmounted)
-                kill(helper_, SIGTERM); // it never mounted, and would wait for ever
+            // One that never mounted would wait for ever, and one that was
+            // detached waits for its last user.
+            if (!cleanlyUnmounted)
+                kill(helper_, SIGTERM);
             int status = 0;
             waitpid(helper_, &status, 0);
             helper_ = -1;
@@ -103,15 +109,16 @@ public:
 private:
     // Root unmounts itself; any other user asks fusermount3, which mounted
     // the file system for it. False while the mount is busy.
-    bool unmountOnce() const
+    bool unmountOnce(bool lazily) const
     {
         if (geteuid() == 0)
-            return umount2(mountPoint_.c_str(), 0) == 0 || errno != EBUSY;
+            return umount2(mountPoint_.c_str(), lazily ? MNT_DETACH : 0) == 0 || errno != EBUSY;
         const pid_t helper = fork();
         if (helper == 0) {
             const int nothing = open("/dev/null", O_WRONLY);
             dup2(nothing, STDERR_FILENO);
-            execlp("fusermount3", "fusermount3", "-u", mountPoint_.c_str(), static_cast<char*>(nullptr));
+            execlp("fusermount3", "fusermount3", lazily ? "-uz" : "-u", mountPoint_.c_str(),
+                   static_cast<char*>(nullptr));
             _exit(127);
         }
         int status = 0;
