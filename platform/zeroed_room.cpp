@@ -30,6 +30,13 @@ constexpr std::size_t largePage = std::size_t{1} << 21;
 
 std::size_t roundedUp(std::size_t bytes) { return (bytes + largePage - 1) & ~(largePage - 1); }
 
+// Only advice: without it the room works the same, in ordinary pages.
+#if defined(MADV_HUGEPAGE)
+void adviseLargePages(void* room, std::size_t length) { (void)madvise(room, length, MADV_HUGEPAGE); }
+#else
+void adviseLargePages(void*, std::size_t) {}
+#endif
+
 } // namespace
 
 // The room is cut out of a reservation one large page longer, so that it
@@ -48,9 +55,7 @@ void* takeZeroedRoom(std::size_t bytes)
     if (lead > 0)
         (void)munmap(first, lead);
     (void)munmap(room + length, largePage - lead);
-#if defined(MADV_HUGEPAGE)
-    (void)madvise(room, length, MADV_HUGEPAGE); // only advice: without it the room works the same
-#endif
+    adviseLargePages(room, length);
     return room;
 }
 
