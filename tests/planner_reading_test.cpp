@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cut_system_reads.h"
+#include "fault_host.h"
 #include "planner.h"
 #include "planner_reference.h"
 #include "scratch_folder.h"
@@ -20,7 +20,8 @@ namespace {
 void expectReadAndCountedAsTheRulesSay(const std::string& file, const std::vector<std::int32_t>& sizes)
 {
     testing_support::writeBytes("rudeziv.in", file);
-    const testing_support::CutSystemReads cutReads(sizes);
+    testing_support::FaultHost host;
+    host.varyReads(sizes);
     planner::resetTables();
     planner::readRequests();
     const reference::PlannerTables read = reference::readRequestFile(file);

@@ -5,7 +5,7 @@
 // Input: the read sizes (fuzz_support::takeReadSizes), then the file.
 #include <string>
 
-#include "cut_system_reads.h"
+#include "fault_host.h"
 #include "fuzz_support.h"
 #include "planner.h"
 #include "planner_reference.h"
@@ -21,7 +21,8 @@ constexpr std::int64_t referenceStepLimit = 200'000;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const testing_support::CutSystemReads cutReads(fuzz_support::takeReadSizes(data, size));
+    testing_support::FaultHost host;
+    host.varyReads(fuzz_support::takeReadSizes(data, size));
     fuzz_support::writeInput("rudeziv.in", data, size);
     planner::resetTables();
     planner::readRequests();
