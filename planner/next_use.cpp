@@ -7,6 +7,7 @@
 #include <bit>
 #include <limits>
 #include <random>
+#include <type_traits>
 #include <utility>
 #include <vector>
 #if defined(__SSE2__)
@@ -258,7 +259,10 @@ auto latestPositionsFor(const LargeTable<Entry>& items)
 template <typename Entry>
 void linkNextUses(LargeTable<Entry>& entries)
 {
-    constexpr std::int64_t longestDistance = std::numeric_limits<Entry>::max();
+    // Distances are never negative, so the entries hold them unsigned: one
+    // byte holds up to 255, which for a hundred items spread evenly leaves
+    // a twelfth of the next uses to distantNextUses rather than a quarter.
+    constexpr std::int64_t longestDistance = std::numeric_limits<std::make_unsigned_t<Entry>>::max();
     const std::size_t itemsRead = entries.size();
     auto latest = latestPositionsFor(entries);
     // The requests that the file did not hold are all for item 0, starting
@@ -277,7 +281,7 @@ void linkNextUses(LargeTable<Entry>& entries)
         lastRequests += next == requestCount ? 1 : 0;
         const std::int64_t distance = std::int64_t{next} - static_cast<std::int64_t>(position);
         if (distance <= longestDistance) {
-            entries[position] = static_cast<Entry>(distance);
+            entries[position] = static_cast<Entry>(static_cast<std::make_unsigned_t<Entry>>(distance));
         } else {
             entries[position] = 0;
             distantNextUses.push_back(next);
