@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <limits>
 #include <type_traits>
 
 #include "planner.h"
@@ -11,66 +12,65 @@
 namespace planner {
 namespace {
 
-// The slots are searched in groups of four; a free slot holds unusedSlot,
-// which is no position and lies below every next use.
-constexpr unsigned slotGroupSize = 4;
-constexpr unsigned mostSlotGroups = mostFewSlots / slotGroupSize;
-constexpr std::int32_t unusedSlot = -1;
+// The next uses are held in groups of four lanes; the lanes beyond those
+// in use hold unusedSlot, which lies above every next use, so that the
+// array stays sorted as a whole.
+constexpr std::size_t slotGroupSize = 4;
+constexpr unsigned mostSlotGroups = static_cast<unsigned>(mostFewSlots) / slotGroupSize;
+constexpr std::int32_t unusedSlot = std::numeric_limits<std::int32_t>::max();
 static_assert(mostFewSlots % slotGroupSize == 0);
 
 // Everything the play changes, taken in once and given back once.
 struct FewSlotPlay {
-    std::int32_t nextUses[mostFewSlots] = {};
-    const std::int32_t* distant = nullptr; // the next distant use is *--distant
+    std::int32_t nextUses[mostFewSlots] = {}; // ascending, `used` of them
+    const std::int32_t* distant = nullptr;    // the next distant use is *--distant
     std::int64_t misses = 0;
-    std::int64_t occupied = 0;   // slots taken, by items never requested again too
-    std::int64_t neverAgain = 0; // cached items never requested again
+    std::int64_t used = 0;       // slots holding a next use
+    std::int64_t neverAgain = 0; // cached items never requested again, which hold none
 };
 
-// What the play reads: the next uses and the cache's size.
+// What the play reads: the cache's size and "none".
 struct FewSlotInput {
     std::size_t itemsRead = 0;
     std::int64_t slots = 0;
     std::int32_t none = 0;
 };
 
-unsigned slotHolding(const std::int32_t* nextUses, unsigned count, std::int32_t position)
+void eraseSlot(FewSlotPlay& play, std::int64_t slot)
 {
-    return static_cast<unsigned>(std::find(nextUses, nextUses + count, position) - nextUses);
+    std::copy(play.nextUses + slot + 1, play.nextUses + play.used, play.nextUses + slot);
+    play.nextUses[--play.used] = unusedSlot;
 }
 
-// The eviction: the slot with the largest next use, which is unique, since
-// no two slots hold the same next use.
-unsigned farthestSlot(const std::int32_t* nextUses, unsigned count)
+void insertSlot(FewSlotPlay& play, std::int32_t next)
 {
-    return static_cast<unsigned>(std::max_element(nextUses, nextUses + count) - nextUses);
+    std::int32_t* const end = play.nextUses + play.used;
+    std::int32_t* const at = std::upper_bound(play.nextUses, end, next);
+    std::copy_backward(at, end, end + 1);
+    *at = next;
+    ++play.used;
 }
 
-// One request, at `position`, whose next use is `next`.
-template <unsigned Groups>
+// One request, at `position`, whose next use is `next`. All next uses held
+// lie ahead of the request being played, so a hit is on the smallest.
 void playOne(FewSlotPlay& play, const FewSlotInput& input, std::int32_t position, std::int32_t next)
 {
-    constexpr unsigned count = Groups * slotGroupSize;
-    unsigned slot = slotHolding(play.nextUses, count, position);
-    if (slot == count) {
-        ++play.misses;
-        if (play.occupied < input.slots) {
-            ++play.occupied;
-        } else if (play.neverAgain > 0) {
-            --play.neverAgain;
-        } else {
-            assert(play.occupied - play.neverAgain == input.slots);
-            play.nextUses[farthestSlot(play.nextUses, count)] = unusedSlot;
-        }
-        slot = slotHolding(play.nextUses, count, unusedSlot);
-        assert(slot < count);
-    }
-    if (next == input.none) {
-        play.nextUses[slot] = unusedSlot;
-        ++play.neverAgain;
+    assert(play.used + play.neverAgain <= input.slots);
+    if (play.used > 0 && play.nextUses[0] == position) {
+        eraseSlot(play, 0);
     } else {
-        play.nextUses[slot] = next;
+        ++play.misses;
+        if (play.used + play.neverAgain == input.slots) {
+            if (play.neverAgain > 0)
+                --play.neverAgain; // which of them goes changes no later hit
+            else
+                eraseSlot(play, play.used - 1); // the eviction: the farthest next use
+        }
     }
+    if (next == input.none)
+        ++play.neverAgain;
+    else
+        insertSlot(play, next);
 }
 
 // Distances are never negative, whatever the width; 0 stands for one too
@@ -86,85 +86,97 @@ template <unsigned Groups, typename Entry>
 FewSlotPlay playRequestsPortable(FewSlotPlay play, const Entry* distances, const FewSlotInput& input)
 {
     for (std::size_t position = 0; position < input.itemsRead; ++position)
-        playOne<Groups>(play, input, static_cast<std::int32_t>(position), nextUseAt(distances, position, play.distant));
+        playOne(play, input, static_cast<std::int32_t>(position), nextUseAt(distances, position, play.distant));
     return play;
 }
 
 #if BATCHCOUNTERS_SSE2
 template <unsigned Groups>
-struct SlotVectors {
+struct SlotLanes {
     __m128i groups[Groups];
 };
 
 template <unsigned Groups>
-SlotVectors<Groups> loadSlots(const std::int32_t* nextUses)
+SlotLanes<Groups> loadLanes(const std::int32_t* nextUses)
 {
-    SlotVectors<Groups> slots;
-    for (unsigned group = 0; group < Groups; ++group)
-        slots.groups[group] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(nextUses + group * slotGroupSize));
-    return slots;
+    SlotLanes<Groups> lanes;
+    for (std::size_t group = 0; group < Groups; ++group)
+        lanes.groups[group] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(nextUses + group * slotGroupSize));
+    return lanes;
 }
 
 template <unsigned Groups>
-void storeSlots(const SlotVectors<Groups>& slots, std::int32_t* nextUses)
+void storeLanes(const SlotLanes<Groups>& lanes, std::int32_t* nextUses)
 {
-    for (unsigned group = 0; group < Groups; ++group)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(nextUses + group * slotGroupSize), slots.groups[group]);
+    for (std::size_t group = 0; group < Groups; ++group)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(nextUses + group * slotGroupSize), lanes.groups[group]);
 }
 
-__m128i larger(__m128i a, __m128i b)
+__m128i select(__m128i mask, __m128i ifSet, __m128i ifClear)
 {
-    const __m128i greater = _mm_cmpgt_epi32(a, b);
-    return _mm_or_si128(_mm_and_si128(greater, a), _mm_andnot_si128(greater, b));
+    return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
 }
 
-// The slots stay in registers. The usual request, a hit or an eviction
-// from full slots with a next use to keep, changes the one slot that holds
-// the position or the largest next use, both unique: it is chosen by
-// compares, with no branch on which it is. The rest (the first fills,
-// items never requested again) are rare, and go through playOne.
+// The lanes moved one down, the top one filled from `above`.
+template <unsigned Groups>
+SlotLanes<Groups> movedDown(const SlotLanes<Groups>& lanes, __m128i above)
+{
+    SlotLanes<Groups> moved;
+    for (std::size_t group = 0; group < Groups; ++group)
+        moved.groups[group] = _mm_or_si128(_mm_srli_si128(lanes.groups[group], 4),
+                                           _mm_slli_si128(group + 1 < Groups ? lanes.groups[group + 1] : above, 12));
+    return moved;
+}
+
+// The full cache, every slot holding a next use, and a request with a next
+// use to keep, as nearly every request is once the slots have filled: a
+// hit takes out the smallest next use (the lanes move down), a miss the
+// largest (the last lane), and the new next use goes in where it sorts
+// (lanes above it move up). Each is a select over all lanes, so no branch
+// depends on whether the request hits. The rest go through playOne.
 template <unsigned Groups, typename Entry>
 FewSlotPlay playRequestsSse2(FewSlotPlay play, const Entry* distances, const FewSlotInput& input)
 {
-    SlotVectors<Groups> slots = loadSlots<Groups>(play.nextUses);
+    const __m128i unused = _mm_set1_epi32(unusedSlot);
+    const __m128i below = _mm_set1_epi32(std::numeric_limits<std::int32_t>::min());
+    SlotLanes<Groups> lastSlot; // the lane of the farthest next use, when all are used
+    for (std::size_t group = 0; group < Groups; ++group) {
+        const auto lane = static_cast<std::int32_t>(input.slots - 1 - static_cast<std::int64_t>(group * slotGroupSize));
+        lastSlot.groups[group] = _mm_cmpeq_epi32(_mm_set_epi32(3, 2, 1, 0), _mm_set1_epi32(lane));
+    }
+    SlotLanes<Groups> lanes = loadLanes<Groups>(play.nextUses);
     for (std::size_t position = 0; position < input.itemsRead; ++position) {
         const std::int32_t next = nextUseAt(distances, position, play.distant);
-        const __m128i key = _mm_set1_epi32(static_cast<std::int32_t>(position));
-        __m128i holding[Groups];
-        __m128i anyHolding = _mm_setzero_si128();
-        for (unsigned group = 0; group < Groups; ++group) {
-            holding[group] = _mm_cmpeq_epi32(slots.groups[group], key);
-            anyHolding = _mm_or_si128(anyHolding, holding[group]);
-        }
-        const bool hit = _mm_movemask_epi8(anyHolding) != 0;
-        if (next == input.none || (!hit && play.occupied - play.neverAgain < input.slots)) {
-            storeSlots(slots, play.nextUses);
-            playOne<Groups>(play, input, static_cast<std::int32_t>(position), next);
-            slots = loadSlots<Groups>(play.nextUses);
+        if (next == input.none || play.used < input.slots) {
+            storeLanes(lanes, play.nextUses);
+            playOne(play, input, static_cast<std::int32_t>(position), next);
+            lanes = loadLanes<Groups>(play.nextUses);
             continue;
         }
+        const __m128i hit =
+            _mm_shuffle_epi32(_mm_cmpeq_epi32(lanes.groups[0], _mm_set1_epi32(static_cast<std::int32_t>(position))), 0);
+        const SlotLanes<Groups> down = movedDown(lanes, unused);
+        SlotLanes<Groups> kept;
+        for (std::size_t group = 0; group < Groups; ++group)
+            kept.groups[group] =
+                select(hit, down.groups[group], select(lastSlot.groups[group], unused, lanes.groups[group]));
         const __m128i nextLanes = _mm_set1_epi32(next);
-        if (!hit) {
-            __m128i farthest = slots.groups[0];
-            for (unsigned group = 1; group < Groups; ++group)
-                farthest = larger(farthest, slots.groups[group]);
-            farthest = larger(farthest, _mm_shuffle_epi32(farthest, _MM_SHUFFLE(1, 0, 3, 2)));
-            farthest = larger(farthest, _mm_shuffle_epi32(farthest, _MM_SHUFFLE(2, 3, 0, 1)));
-            for (unsigned group = 0; group < Groups; ++group)
-                holding[group] = _mm_cmpeq_epi32(slots.groups[group], farthest);
+        for (std::size_t group = 0; group < Groups; ++group) {
+            const __m128i previous = _mm_or_si128(_mm_slli_si128(kept.groups[group], 4),
+                                                  _mm_srli_si128(group > 0 ? kept.groups[group - 1] : below, 12));
+            const __m128i staying = _mm_cmpgt_epi32(nextLanes, kept.groups[group]);
+            const __m128i moving = _mm_cmpgt_epi32(nextLanes, previous);
+            lanes.groups[group] = select(staying, kept.groups[group], select(moving, nextLanes, previous));
         }
-        for (unsigned group = 0; group < Groups; ++group)
-            slots.groups[group] = _mm_or_si128(_mm_and_si128(holding[group], nextLanes),
-                                               _mm_andnot_si128(holding[group], slots.groups[group]));
-        play.misses += hit ? 0 : 1;
+        play.misses += _mm_cvtsi128_si32(hit) != 0 ? 0 : 1;
     }
-    storeSlots(slots, play.nextUses);
+    storeLanes(lanes, play.nextUses);
     return play;
 }
 #endif
 
-// Sets up the play, runs `playRequests` for the groups that `capacity`
-// slots need, and reads the result.
+// Sets up the play, runs `Play` for the groups that `capacity` slots need,
+// and reads the result.
 template <template <unsigned, typename> typename Play>
 bool playFewSlotsWith(std::int64_t& missCount)
 {
@@ -188,10 +200,13 @@ bool playFewSlotsWith(std::int64_t& missCount)
         }
     });
     assert(play.distant == distantNextUses.data());
+    assert(std::is_sorted(std::begin(play.nextUses), std::end(play.nextUses)));
     missCount = play.misses;
+    // Item 0's last request read has the first of those not held as its
+    // next use, which no other item has.
     const auto itemsRead = static_cast<std::int32_t>(input.itemsRead);
     return itemsRead < requestCount &&
-           std::find(std::begin(play.nextUses), std::end(play.nextUses), itemsRead) != std::end(play.nextUses);
+           std::binary_search(std::begin(play.nextUses), std::end(play.nextUses), itemsRead);
 }
 
 template <unsigned Groups, typename Entry>
