@@ -22,8 +22,9 @@ static_assert(mostFewSlots % slotGroupSize == 0);
 
 // Everything the play changes, taken in once and given back once.
 struct FewSlotPlay {
-    std::int32_t nextUses[mostFewSlots] = {}; // ascending, `used` of them
-    const std::int32_t* distant = nullptr;    // the next distant use is *--distant
+    // Ascending, `used` of them; two more lanes than slots for the SSE2 play.
+    std::int32_t nextUses[mostFewSlots + 2] = {};
+    const std::int32_t* distant = nullptr; // the next distant use is *--distant
     std::int64_t misses = 0;
     std::int64_t used = 0;       // slots holding a next use
     std::int64_t neverAgain = 0; // cached items never requested again, which hold none
@@ -91,58 +92,52 @@ FewSlotPlay playRequestsPortable(FewSlotPlay play, const Entry* distances, const
 }
 
 #if BATCHCOUNTERS_SSE2
+// The next uses as doubles, two to a register, which hold them exactly and
+// have the minimum and maximum that SSE2 lacks for 32-bit integers. The
+// lanes reach one past the last slot, where a miss leaves the largest.
 template <unsigned Groups>
 struct SlotLanes {
-    __m128i groups[Groups];
+    static constexpr std::size_t pairs = 2 * Groups + 1;
+    __m128d pair[pairs];
 };
 
 template <unsigned Groups>
 SlotLanes<Groups> loadLanes(const std::int32_t* nextUses)
 {
     SlotLanes<Groups> lanes;
-    for (std::size_t group = 0; group < Groups; ++group)
-        lanes.groups[group] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(nextUses + group * slotGroupSize));
+    for (std::size_t pair = 0; pair < lanes.pairs; ++pair)
+        lanes.pair[pair] = _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(nextUses + 2 * pair)));
     return lanes;
 }
 
 template <unsigned Groups>
 void storeLanes(const SlotLanes<Groups>& lanes, std::int32_t* nextUses)
 {
-    for (std::size_t group = 0; group < Groups; ++group)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(nextUses + group * slotGroupSize), lanes.groups[group]);
-}
-
-__m128i select(__m128i mask, __m128i ifSet, __m128i ifClear)
-{
-    return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
-}
-
-// The lanes moved one down, the top one filled from `above`.
-template <unsigned Groups>
-SlotLanes<Groups> movedDown(const SlotLanes<Groups>& lanes, __m128i above)
-{
-    SlotLanes<Groups> moved;
-    for (std::size_t group = 0; group < Groups; ++group)
-        moved.groups[group] = _mm_or_si128(_mm_srli_si128(lanes.groups[group], 4),
-                                           _mm_slli_si128(group + 1 < Groups ? lanes.groups[group + 1] : above, 12));
-    return moved;
+    for (std::size_t pair = 0; pair < lanes.pairs; ++pair)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(nextUses + 2 * pair), _mm_cvttpd_epi32(lanes.pair[pair]));
 }
 
 // The full cache, every slot holding a next use, and a request with a next
-// use to keep, as nearly every request is once the slots have filled: a
-// hit takes out the smallest next use (the lanes move down), a miss the
-// largest (the last lane), and the new next use goes in where it sorts
-// (lanes above it move up). Each is a select over all lanes, so no branch
-// depends on whether the request hits. The rest go through playOne.
+// use n to keep, as nearly every request is once the slots have filled. A
+// hit takes out the smallest next use and a miss the largest (the last
+// slot's, made unused first: a'), and n goes in where it sorts. Over sorted
+// lanes a[i] both are a merge step, for lane i:
+//   after a hit:   min(a[i+1], max(a[i], n))    (the lanes below n move down)
+//   after a miss:  min(a'[i], max(a'[i-1], n))  (the lanes above n move up)
+// Both are worked out and one is selected, so no branch depends on whether
+// the request hits. The rest go through playOne.
 template <unsigned Groups, typename Entry>
 FewSlotPlay playRequestsSse2(FewSlotPlay play, const Entry* distances, const FewSlotInput& input)
 {
-    const __m128i unused = _mm_set1_epi32(unusedSlot);
-    const __m128i below = _mm_set1_epi32(std::numeric_limits<std::int32_t>::min());
-    SlotLanes<Groups> lastSlot; // the lane of the farthest next use, when all are used
-    for (std::size_t group = 0; group < Groups; ++group) {
-        const auto lane = static_cast<std::int32_t>(input.slots - 1 - static_cast<std::int64_t>(group * slotGroupSize));
-        lastSlot.groups[group] = _mm_cmpeq_epi32(_mm_set_epi32(3, 2, 1, 0), _mm_set1_epi32(lane));
+    constexpr std::size_t pairs = SlotLanes<Groups>::pairs;
+    const __m128d unused = _mm_set1_pd(unusedSlot);
+    const __m128d below = _mm_set1_pd(-1);
+    // Unused in the last slot's lane, below every next use elsewhere.
+    const auto lastSlot = static_cast<std::size_t>(input.slots - 1);
+    SlotLanes<Groups> clearLast;
+    for (std::size_t pair = 0; pair < pairs; ++pair) {
+        const auto lane = [&](std::size_t index) { return index == lastSlot ? double{unusedSlot} : -1.0; };
+        clearLast.pair[pair] = _mm_set_pd(lane(2 * pair + 1), lane(2 * pair));
     }
     SlotLanes<Groups> lanes = loadLanes<Groups>(play.nextUses);
     for (std::size_t position = 0; position < input.itemsRead; ++position) {
@@ -153,22 +148,21 @@ FewSlotPlay playRequestsSse2(FewSlotPlay play, const Entry* distances, const Few
             lanes = loadLanes<Groups>(play.nextUses);
             continue;
         }
-        const __m128i hit =
-            _mm_shuffle_epi32(_mm_cmpeq_epi32(lanes.groups[0], _mm_set1_epi32(static_cast<std::int32_t>(position))), 0);
-        const SlotLanes<Groups> down = movedDown(lanes, unused);
-        SlotLanes<Groups> kept;
-        for (std::size_t group = 0; group < Groups; ++group)
-            kept.groups[group] =
-                select(hit, down.groups[group], select(lastSlot.groups[group], unused, lanes.groups[group]));
-        const __m128i nextLanes = _mm_set1_epi32(next);
-        for (std::size_t group = 0; group < Groups; ++group) {
-            const __m128i previous = _mm_or_si128(_mm_slli_si128(kept.groups[group], 4),
-                                                  _mm_srli_si128(group > 0 ? kept.groups[group - 1] : below, 12));
-            const __m128i staying = _mm_cmpgt_epi32(nextLanes, kept.groups[group]);
-            const __m128i moving = _mm_cmpgt_epi32(nextLanes, previous);
-            lanes.groups[group] = select(staying, kept.groups[group], select(moving, nextLanes, previous));
+        const __m128d held = _mm_cmpeq_pd(lanes.pair[0], _mm_set1_pd(static_cast<double>(position)));
+        const __m128d hit = _mm_unpacklo_pd(held, held);
+        const __m128d n = _mm_set1_pd(next);
+        const SlotLanes<Groups> old = lanes;
+        SlotLanes<Groups> evicted;
+        for (std::size_t pair = 0; pair < pairs; ++pair)
+            evicted.pair[pair] = _mm_max_pd(old.pair[pair], clearLast.pair[pair]);
+        for (std::size_t pair = 0; pair < pairs; ++pair) {
+            const __m128d above = _mm_shuffle_pd(old.pair[pair], pair + 1 < pairs ? old.pair[pair + 1] : unused, 1);
+            const __m128d beneath = _mm_shuffle_pd(pair > 0 ? evicted.pair[pair - 1] : below, evicted.pair[pair], 1);
+            const __m128d afterHit = _mm_min_pd(above, _mm_max_pd(old.pair[pair], n));
+            const __m128d afterMiss = _mm_min_pd(evicted.pair[pair], _mm_max_pd(beneath, n));
+            lanes.pair[pair] = _mm_or_pd(_mm_and_pd(hit, afterHit), _mm_andnot_pd(hit, afterMiss));
         }
-        play.misses += _mm_cvtsi128_si32(hit) != 0 ? 0 : 1;
+        play.misses += 1 - (_mm_movemask_pd(hit) & 1);
     }
     storeLanes(lanes, play.nextUses);
     return play;
