@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <limits>
+#include <new>
 #include <random>
 #include <type_traits>
 #include <utility>
@@ -290,11 +291,29 @@ void linkNextUses(LargeTable<Entry>& entries)
     distinctItems = lastRequests;
 }
 
+// Room for a distant next use at every item read, asked for at once: it is
+// only address space until the distant ones fill it, and the table is then
+// never copied while it grows, which on a long file of small items would
+// touch and copy twice the memory it ends up holding. Where the system
+// will not give the room (a 32-bit build), the table grows as it goes.
+void reserveDistantNextUses(std::size_t itemsRead)
+{
+    if (itemsRead > distantNextUses.max_size())
+        return;
+    try {
+        distantNextUses.reserve(itemsRead);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
 } // namespace
 
 void buildNextUse()
 {
-    distantNextUses.clear();
+    // Entries of four bytes hold every distance: none is ever distant.
+    distantNextUses = LargeTable<std::int32_t>();
+    if (requests.width < sizeof(std::int32_t))
+        reserveDistantNextUses(requests.size());
     requests.visit([](auto& entries) { linkNextUses(entries); });
     nextUse = std::move(requests);
     requests.clear();
