@@ -22,9 +22,8 @@ static_assert(mostFewSlots % slotGroupSize == 0);
 
 // Everything the play changes, taken in once and given back once.
 struct FewSlotPlay {
-    // Ascending, `used` of them; two more lanes than slots for the SSE2 play.
-    std::int32_t nextUses[mostFewSlots + 2] = {};
-    const std::int32_t* distant = nullptr; // the next distant use is *--distant
+    std::int32_t nextUses[mostFewSlots] = {}; // ascending, `used` of them
+    const std::int32_t* distant = nullptr;    // the next distant use is *--distant
     std::int64_t misses = 0;
     std::int64_t used = 0;       // slots holding a next use
     std::int64_t neverAgain = 0; // cached items never requested again, which hold none
@@ -93,11 +92,10 @@ FewSlotPlay playRequestsPortable(FewSlotPlay play, const Entry* distances, const
 
 #if BATCHCOUNTERS_SSE2
 // The next uses as doubles, two to a register, which hold them exactly and
-// have the minimum and maximum that SSE2 lacks for 32-bit integers. The
-// lanes reach one past the last slot, where a miss leaves the largest.
+// have the minimum and maximum that SSE2 lacks for 32-bit integers.
 template <unsigned Groups>
 struct SlotLanes {
-    static constexpr std::size_t pairs = 2 * Groups + 1;
+    static constexpr std::size_t pairs = 2 * Groups;
     __m128d pair[pairs];
 };
 
