@@ -1,7 +1,8 @@
 // Writes a request file for rudeziv to standard output:
-//   generate_requests N K DISTINCT uniform|zipf|cycle [SEED]
+//   generate_requests N K DISTINCT uniform|zipf|small|cycle [SEED]
 // The items are DISTINCT random 32-bit values, drawn uniformly or with
-// Zipf-like weights (the r-th most common item weighs 1/r); or, for cycle,
+// Zipf-like weights (the r-th most common item weighs 1/r); or, for small,
+// the items 0 to DISTINCT-1 drawn uniformly, 16 to a line; or, for cycle,
 // the items 0 to DISTINCT-1 in turn, DISTINCT to a line.
 #include <algorithm>
 #include <cstdio>
@@ -34,16 +35,45 @@ int writeCycle(long long count, long long slots, long long distinct)
     return 0;
 }
 
+// The items 0 .. distinct-1 drawn uniformly, written straight into a block
+// of text: a file of 2^31 of them takes little more than the time to write.
+int writeSmall(long long count, long long slots, unsigned long long distinct, unsigned long long seed)
+{
+    std::printf("%lld %lld\n", count, slots);
+    std::mt19937_64 random(seed);
+    std::string block;
+    char digits[24];
+    for (long long i = 0; i < count; ++i) {
+        unsigned long long item = random() % distinct;
+        char* at = digits + sizeof digits;
+        do {
+            *--at = static_cast<char>('0' + item % 10);
+            item /= 10;
+        } while (item != 0);
+        block.append(at, digits + sizeof digits);
+        block.push_back((i % 16 == 15 || i + 1 == count) ? '\n' : ' ');
+        if (block.size() > 1 << 20) {
+            std::fwrite(block.data(), 1, block.size(), stdout);
+            block.clear();
+        }
+    }
+    std::fwrite(block.data(), 1, block.size(), stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 5) {
-        std::fputs("usage: generate_requests N K DISTINCT uniform|zipf|cycle [SEED]\n", stderr);
+        std::fputs("usage: generate_requests N K DISTINCT uniform|zipf|small|cycle [SEED]\n", stderr);
         return 2;
     }
     if (std::string(argv[4]) == "cycle")
         return writeCycle(std::atoll(argv[1]), std::atoll(argv[2]), std::atoll(argv[3]));
+    if (std::string(argv[4]) == "small")
+        return writeSmall(std::atoll(argv[1]), std::atoll(argv[2]), std::strtoull(argv[3], nullptr, 10),
+                          argc > 5 ? std::strtoull(argv[5], nullptr, 10) : 1);
     const long long count = std::atoll(argv[1]);
     const long long slots = std::atoll(argv[2]);
     const auto distinct = static_cast<std::size_t>(std::atoll(argv[3]));

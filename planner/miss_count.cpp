@@ -1,14 +1,27 @@
 // The farthest-next-use miss count. A cached item is known by the position
 // of its next request: the item requested at position j is in the cache
-// exactly when j is the next use of one of the cached slots. So the cache is
-// a set of next-use positions (plus a count of items never requested again,
-// whose next use is "none"), and the hit test, the farthest victim and each
-// update are a few word operations on a bitset over positions.
+// exactly when j is the next use of one of the cached slots. The count
+// takes one of these paths:
+//
+//   capacity <= 0                      every request misses
+//   distinct items <= capacity         each item misses once
+//   capacity <= mostFewSlots           the slots' next uses in an array,
+//                                      scanned whole (few_slots.h)
+//   otherwise                          the position tree below
+//
+// In the position tree the cache is a set of next-use positions (plus a
+// count of items never requested again, whose next use is "none"), and the
+// hit test, the farthest victim and each update are a few word operations
+// on a bitset over positions, kept as a tree of summary words (a van Emde
+// Boas-like layout of fixed height). The reference for all of them is the
+// linear scan of tests/planner_reference.h, to which tests/planner_test.cpp
+// holds each path on random sequences.
 #include <algorithm>
 #include <bit>
 #include <type_traits>
 #include <vector>
 
+#include "few_slots.h"
 #include "large_table.h"
 #include "planner.h"
 
@@ -168,8 +181,10 @@ struct Player {
         for (std::size_t position = base; position < end; ++position, bit <<= 1) {
             // Only a next use in another word may be out of cache.
             const std::size_t ahead = position + prefetchDistance;
-            if (ahead<itemsRead&& static_cast<std::size_t>(distance[ahead])> wordBits)
-                cached.prefetch(std::min(ahead + static_cast<std::size_t>(distance[ahead]), itemsRead));
+            const std::size_t aheadStep =
+                ahead < itemsRead ? static_cast<std::make_unsigned_t<Entry>>(distance[ahead]) : 0;
+            if (aheadStep > wordBits)
+                cached.prefetch(std::min(ahead + aheadStep, itemsRead));
             // Distances are never negative, whatever the width.
             const std::size_t step = static_cast<std::make_unsigned_t<Entry>>(distance[position]);
             const std::size_t use = position + step;
@@ -307,6 +322,19 @@ unsigned levelsFor(std::size_t size)
     return levels;
 }
 
+// The position tree of the height that `size` positions need.
+bool playInPositionTree(std::size_t size, std::int64_t& missCount)
+{
+    switch (levelsFor(size)) {
+    case 1: return playWith<1>(size, missCount);
+    case 2: return playWith<2>(size, missCount);
+    case 3: return playWith<3>(size, missCount);
+    case 4: return playWith<4>(size, missCount);
+    case 5: return playWith<5>(size, missCount);
+    default: return playWith<mostLevels>(size, missCount);
+    }
+}
+
 } // namespace
 
 void countFewestMisses()
@@ -342,15 +370,8 @@ void countMisses()
     const std::size_t itemsRead = nextUse.size();
     const std::size_t size = itemsRead + 1;
     std::int64_t missCount = 0;
-    bool itemZeroCached = false;
-    switch (levelsFor(size)) {
-    case 1: itemZeroCached = playWith<1>(size, missCount); break;
-    case 2: itemZeroCached = playWith<2>(size, missCount); break;
-    case 3: itemZeroCached = playWith<3>(size, missCount); break;
-    case 4: itemZeroCached = playWith<4>(size, missCount); break;
-    case 5: itemZeroCached = playWith<5>(size, missCount); break;
-    default: itemZeroCached = playWith<mostLevels>(size, missCount); break;
-    }
+    const bool itemZeroCached =
+        capacity <= mostFewSlots ? playFewSlots(missCount) : playInPositionTree(size, missCount);
     // The rest are all requests for item 0: the first of them misses unless
     // item 0 is cached, and from then on item 0 stays cached and every one
     // hits.

@@ -6,7 +6,9 @@
 #include <array>
 #include <bit>
 #include <limits>
+#include <new>
 #include <random>
+#include <type_traits>
 #include <utility>
 #include <vector>
 #if defined(__SSE2__)
@@ -282,7 +284,10 @@ auto latestPositionsFor(const LargeTable<Entry>& items)
 template <typename Entry>
 void linkNextUses(LargeTable<Entry>& entries)
 {
-    constexpr std::int64_t longestDistance = std::numeric_limits<Entry>::max();
+    // Distances are never negative, so the entries hold them unsigned: one
+    // byte holds up to 255, which for a hundred items spread evenly leaves
+    // a twelfth of the next uses to distantNextUses rather than a quarter.
+    constexpr std::int64_t longestDistance = std::numeric_limits<std::make_unsigned_t<Entry>>::max();
     const std::size_t itemsRead = entries.size();
     auto latest = latestPositionsFor(entries);
     // The requests that the file did not hold are all for item 0, starting
@@ -301,7 +306,7 @@ void linkNextUses(LargeTable<Entry>& entries)
         lastRequests += next == requestCount ? 1 : 0;
         const std::int64_t distance = std::int64_t{next} - static_cast<std::int64_t>(position);
         if (distance <= longestDistance) {
-            entries[position] = static_cast<Entry>(distance);
+            entries[position] = static_cast<Entry>(static_cast<std::make_unsigned_t<Entry>>(distance));
         } else {
             entries[position] = 0;
             distantNextUses.push_back(next);
@@ -310,11 +315,29 @@ void linkNextUses(LargeTable<Entry>& entries)
     distinctItems = lastRequests;
 }
 
+// Room for a distant next use at every item read, asked for at once: it is
+// only address space until the distant ones fill it, and the table is then
+// never copied while it grows, which on a long file of small items would
+// touch and copy twice the memory it ends up holding. Where the system
+// will not give the room (a 32-bit build), the table grows as it goes.
+void reserveDistantNextUses(std::size_t itemsRead)
+{
+    if (itemsRead > distantNextUses.max_size())
+        return;
+    try {
+        distantNextUses.reserve(itemsRead);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
 } // namespace
 
 void buildNextUse()
 {
-    distantNextUses.clear();
+    // Entries of four bytes hold every distance: none is ever distant.
+    distantNextUses = LargeTable<std::int32_t>();
+    if (requests.width < sizeof(std::int32_t))
+        reserveDistantNextUses(requests.size());
     requests.visit([](auto& entries) { linkNextUses(entries); });
     nextUse = std::move(requests);
     requests.clear();

@@ -68,7 +68,8 @@ private:
 // really holds (never more than requestCount). buildNextUse consumes it.
 extern RequestTable requests;
 // For each item read, how far ahead the next request for the same item
-// lies: the next use of position p is p plus its entry, where "none" is
+// lies, held unsigned in the entry's width: the next use of position p is p
+// plus its entry, where "none" is
 // requestCount. An entry of 0 stands for a distance too long for the
 // entries' width, which is found in distantNextUses instead.
 extern RequestTable nextUse;

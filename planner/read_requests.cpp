@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstring>
 #include <new>
 #if defined(__SSE2__)
@@ -294,11 +295,19 @@ std::size_t readNumbersInBulk(RequestStream& in, std::int32_t* into, std::size_t
             break;
         std::uint64_t first = starts;
         const unsigned char* consumed = at + (63 - std::countl_zero(classes.whiteSpace));
-        // A window of lone digits, as in a file of small items, is the
-        // simplest of all: each digit is a number.
-        if ((numbers & (numbers << 1)) == 0 && (classes.signs & region) == 0 && wanted - count >= windowBytes) {
-            for (; first != 0; first &= first - 1)
-                into[count++] = at[std::countr_zero(first)] & 0x0F;
+        // A window of numbers of one or two digits, as in a file of small
+        // items, is the simplest of all: a number is its first digit, times
+        // ten plus the second where the byte behind it is a digit too.
+        if ((numbers & (numbers << 1) & (numbers << 2)) == 0 && (classes.signs & region) == 0 &&
+            wanted - count >= windowBytes) {
+            for (; first != 0; first &= first - 1) {
+                const auto start = static_cast<unsigned>(std::countr_zero(first));
+                assert(start + 1 < windowBytes); // white space lies behind every number in the region
+                const unsigned lead = at[start] & 0x0F;
+                const unsigned second = at[start + 1] & 0x0F;
+                into[count++] =
+                    static_cast<std::int32_t>(((numbers >> (start + 1)) & 1) != 0 ? lead * 10 + second : lead);
+            }
             in.next = consumed + 1;
             continue;
         }

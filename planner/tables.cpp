@@ -2,6 +2,7 @@
 // start of a run.
 #include <algorithm>
 #include <limits>
+#include <type_traits>
 
 #include "planner.h"
 
@@ -92,12 +93,17 @@ std::vector<std::int32_t> RequestTable::values() const
 
 std::vector<std::int32_t> nextUsePositions()
 {
-    const std::vector<std::int32_t> distances = nextUse.values();
-    std::vector<std::int32_t> positions(distances.size());
-    std::size_t distant = distantNextUses.size();
-    for (std::size_t p = 0; p < distances.size(); ++p)
-        positions[p] = distances[p] != 0 ? static_cast<std::int32_t>(p) + distances[p] : distantNextUses[--distant];
-    return positions;
+    // The entries hold the distances unsigned, in whatever width.
+    return nextUse.visit([](const auto& distances) {
+        using Distance = std::make_unsigned_t<typename std::remove_reference_t<decltype(distances)>::value_type>;
+        std::vector<std::int32_t> positions(distances.size());
+        std::size_t distant = distantNextUses.size();
+        for (std::size_t p = 0; p < distances.size(); ++p) {
+            const auto distance = static_cast<Distance>(distances[p]);
+            positions[p] = distance != 0 ? static_cast<std::int32_t>(p + distance) : distantNextUses[--distant];
+        }
+        return positions;
+    });
 }
 
 void resetTables()

@@ -4,6 +4,7 @@
 #include <array>
 #include <random>
 
+#include "few_slots.h"
 #include "planner.h"
 #include "planner_reference.h"
 #include "scratch_folder.h"
@@ -184,6 +185,101 @@ TEST(MissCount, MatchesTheLinearScanWithFewSlotsOverLongRuns)
     }
 }
 
+// The count of `read` (claimed to be `claimed` requests) by the linear scan.
+std::int32_t linearScanMisses(std::int32_t claimed, std::int32_t slots, const Items& read)
+{
+    reference::PlannerTables expected = referenceFor(claimed, slots, read);
+    reference::buildNextUse(expected);
+    reference::countMisses(expected);
+    return expected.misses;
+}
+
+// Items drawn from `distinct` values of the given width in bytes: small
+// ones around 0, or spread over the whole range of the width.
+Items randomItems(std::mt19937& random, std::size_t length, std::uint32_t distinct, unsigned width)
+{
+    std::vector<std::int32_t> values(distinct);
+    for (std::uint32_t k = 0; k < distinct; ++k) {
+        const auto drawn = static_cast<std::uint32_t>(random());
+        values[k] = width == 1   ? static_cast<std::int8_t>(drawn)
+                    : width == 2 ? static_cast<std::int16_t>(drawn)
+                                 : static_cast<std::int32_t>(drawn);
+    }
+    values[0] = width == 4 ? INT32_MIN : 0;
+    Items items(length);
+    for (std::int32_t& item : items)
+        item = values[random() % distinct];
+    return items;
+}
+
+// Every count of slots that the slot array takes, and the first ones above
+// it, on items of every width, with gaps longer than the entries' width
+// holds, items never requested again, and files that hold fewer items than
+// they claim.
+TEST(MissCount, FewSlotsMatchTheLinearScanOnBothSidesOfTheirLimit)
+{
+    std::mt19937 random(1224);
+    for (std::int32_t slots = 1; slots <= planner::mostFewSlots + 3; ++slots) {
+        for (int round = 0; round < 12; ++round) {
+            const unsigned width = std::array<unsigned, 3>{1, 2, 4}[static_cast<std::size_t>(round % 3)];
+            const std::uint32_t distinct = std::array<std::uint32_t, 4>{static_cast<std::uint32_t>(slots) + 1, 60, 300,
+                                                                        5000}[static_cast<std::size_t>(round / 3)];
+            const std::size_t length = round % 2 == 0 ? 2500 : 400;
+            const Items read = randomItems(random, length, distinct, width);
+            const auto claimed = static_cast<std::int32_t>(round % 4 == 1 ? length + 7 : length);
+            const std::int32_t expected = linearScanMisses(claimed, slots, read);
+            load(claimed, slots, read);
+            planner::countFewestMisses();
+            ASSERT_EQ(planner::misses, expected) << "capacity " << slots << ", round " << round;
+        }
+    }
+}
+
+// The SSE2 play of few slots against its portable twin, and both against
+// the linear scan.
+TEST(MissCount, FewSlotsSse2PlayMatchesThePortablePlay)
+{
+    std::mt19937 random(77);
+    for (int round = 0; round < 300; ++round) {
+        const auto slots = static_cast<std::int32_t>(1 + random() % planner::mostFewSlots);
+        const auto distinct = static_cast<std::uint32_t>(slots + 1 + random() % 200);
+        const Items read = randomItems(random, 1 + random() % 3000, distinct, 1 + 3 * (round % 2));
+        const auto claimed = static_cast<std::int32_t>(read.size() + (round % 3 == 0 ? 5 : 0));
+        const std::int32_t expected = linearScanMisses(claimed, slots, read);
+        load(claimed, slots, read);
+        planner::buildNextUse();
+        std::int64_t portableMisses = 0;
+        const bool portableZero = planner::playFewSlotsPortable(portableMisses);
+        EXPECT_EQ(portableMisses + (claimed > static_cast<std::int32_t>(read.size()) && !portableZero ? 1 : 0),
+                  expected)
+            << "round " << round;
+#if BATCHCOUNTERS_SSE2
+        std::int64_t sse2Misses = 0;
+        const bool sse2Zero = planner::playFewSlotsSse2(sse2Misses);
+        EXPECT_EQ(sse2Misses, portableMisses) << "round " << round;
+        EXPECT_EQ(sse2Zero, portableZero) << "round " << round;
+#endif
+    }
+}
+
+// Next uses further ahead than a signed entry holds, but not an unsigned
+// one, and further than that: held in the entries and in distantNextUses.
+TEST(NextUse, DistancesFillTheEntriesUnsigned)
+{
+    for (const std::int32_t far : {1, 2}) {
+        for (const std::int32_t gap : {127, 128, 255, 256, 32767, 32768, 65535, 65536}) {
+            Items read;
+            for (std::int32_t p = 0; p <= gap; ++p)
+                read.push_back(p == 0 || p == gap ? (far == 1 ? 100 : 20000) : far == 1 ? p % 7 : 1000 + p % 50);
+            reference::PlannerTables expected = referenceFor(static_cast<std::int32_t>(read.size()), 1, read);
+            reference::buildNextUse(expected);
+            load(static_cast<std::int32_t>(read.size()), 1, read);
+            planner::buildNextUse();
+            ASSERT_EQ(planner::nextUsePositions(), expected.nextUse) << "gap " << gap;
+        }
+    }
+}
+
 // Numbers, white space and the end mark wherever the reader's blocks are cut.
 TEST(ReadRequests, ReadsTheSameWhereverABlockEnds)
 {
@@ -269,6 +365,30 @@ TEST(ReadRequests, ReadsRandomFilesAsTheRulesSay)
         const reference::PlannerTables expected = reference::readRequestFile(text);
         ASSERT_EQ(planner::requestCount, expected.requestCount) << "round " << round;
         ASSERT_EQ(planner::capacity, expected.capacity) << "round " << round;
+        ASSERT_EQ(itemsOf(planner::requests), expected.requests) << "round " << round;
+    }
+}
+
+// Files of numbers of one and two digits, which the bulk reader takes a
+// window at a time, with a longer number, a sign or a fault now and then.
+TEST(ReadRequests, ReadsFilesOfShortNumbersAsTheRulesSay)
+{
+    testing_support::ScratchFolder folder;
+    std::mt19937 random(5);
+    const std::vector<std::string> rare = {"100", "-7", "+12", "x", "1,2", "\x1a", "007", "99999"};
+    for (int round = 0; round < 200; ++round) {
+        const std::size_t count = 1 + random() % 5000;
+        std::string text = std::to_string(count) + " 3\n";
+        for (std::size_t i = 0; i < count; ++i) {
+            std::string number = std::to_string(random() % (round % 2 == 0 ? 100 : 10));
+            if (random() % 3000 == 0)
+                number = rare[random() % rare.size()];
+            text.append(number).append(random() % 16 == 0 ? "\n" : " ");
+        }
+        testing_support::writeBytes("rudeziv.in", text);
+        planner::resetTables();
+        planner::readRequests();
+        const reference::PlannerTables expected = reference::readRequestFile(text);
         ASSERT_EQ(itemsOf(planner::requests), expected.requests) << "round " << round;
     }
 }
