@@ -176,6 +176,25 @@ TEST(Pairing, AZeroFactorAnywhereInARoundMakesTheProductZero)
     }
 }
 
+// A factor of 0 that is the only factor of its round other than 1: the
+// round's products then sum to exactly the mark a product of 0 carries, and
+// the walk must still see it. "><" gives a factor of 1; the "x" meets 10007
+// unmatched ">" at every place of a round in turn.
+TEST(Pairing, AZeroFactorAloneAmongFactorsOfOneMakesTheProductZero)
+{
+    testing_support::ScratchFolder folder;
+    for (std::size_t place = 0; place < 64; ++place) {
+        std::string run = place % 2 == 0 ? std::string() : ">";
+        for (std::size_t pair = 0; pair < place / 2; ++pair)
+            run += "><";
+        run += std::string(place % 2 == 0 ? 10007 : 10006, '>') + "x" + std::string(80, '>');
+        run.append(run.size() % 2, '>');
+        const std::string file = std::to_string(run.size() / 2) + "\r\n" + run;
+        EXPECT_EQ(productOf(file), 0) << "place " << place;
+        EXPECT_EQ(reference::pairingProduct(file).value_or(-1), 0) << "place " << place;
+    }
+}
+
 TEST(Pairing, HugeCountsFinishAtOnce)
 {
     testing_support::ScratchFolder folder;

@@ -259,3 +259,32 @@ TEST_F(ReadingRules, ManyLinesStopAtAReadFault)
 }
 
 } // namespace
+
+namespace {
+
+// A read that ends right behind a CR just past the 32 bytes the line-end
+// search looks at, with a LF left behind it in the buffer by an earlier,
+// longer read: the CR ends the line, and the byte behind it is the next
+// read's, not the stale one.
+TEST_F(ReadingRules, ALineEndIsNeverCompletedFromBehindTheBytesRead)
+{
+    std::string firstRead(34, 'p');
+    firstRead.append("\n").append(27, 'p').append("\r\n");
+    std::string secondRead(1, 'c');
+    secondRead.append(32, 'y').append("\r");
+    testing_support::writeBytes("case.txt", firstRead + secondRead + "Z\r\n");
+    testing_support::FaultHost host;
+    host.varyReads({static_cast<std::int32_t>(firstRead.size()), static_cast<std::int32_t>(secondRead.size()), 0});
+    pendingFailure = 0;
+    TextFile file;
+    assignFile(file, "case.txt");
+    openForReading(file);
+    endReadLine(file);
+    EXPECT_EQ(readChar(file), 'c');
+    endReadLine(file);
+    EXPECT_EQ(readChar(file), 'Z');
+    EXPECT_EQ(pendingFailure, 0);
+    closeFile(file);
+}
+
+} // namespace
