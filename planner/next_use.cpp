@@ -11,10 +11,8 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
+#include "bucket_probe.h"
 #include "large_table.h"
 #include "planner.h"
 
@@ -27,51 +25,11 @@ namespace {
 // dozens of them to cover the time memory takes to answer.
 constexpr std::size_t prefetchDistance = 64;
 
-// Items and the positions of their latest requests seen, plus one, for
-// eight items that share a cache line: a zero position is a free entry, so
-// a new table needs no setting up.
-constexpr unsigned bucketBits = 3;
-constexpr unsigned bucketSize = 1U << bucketBits;
 // How full the table may be. Chains of buckets of eight stay short at three
 // fifths full, and an estimate a few per cent high rarely doubles the table
 // then, as it often did at half full for a count just under a power of two.
 constexpr std::size_t fullnessNumerator = 3;
 constexpr std::size_t fullnessDenominator = 5;
-struct LatestPositions {
-    std::int32_t items[bucketSize];
-    std::uint32_t positionsPlusOne[bucketSize];
-};
-
-// The first entry of `bucket` that holds `item` or is free, or bucketSize
-// if there is none. Entries fill in order, so the free ones come last and
-// hold item 0: the first that holds the item, if any, is the answer, as
-// for item 0 it is the first free one when the item is not there. The
-// items are compared all at once: with a loop over the entries, how far it
-// goes would be a branch no processor foresees.
-unsigned firstHoldingOrFree(const LatestPositions& bucket, std::int32_t item)
-{
-#if defined(__SSE2__)
-    const auto maskOf = [](__m128i low, __m128i high) {
-        return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(low))) |
-               static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(high))) << 4;
-    };
-    const auto load = [](const void* at) { return _mm_loadu_si128(static_cast<const __m128i*>(at)); };
-    const __m128i key = _mm_set1_epi32(item);
-    const unsigned holding =
-        maskOf(_mm_cmpeq_epi32(load(bucket.items), key), _mm_cmpeq_epi32(load(bucket.items + 4), key));
-    if (holding != 0)
-        return static_cast<unsigned>(std::countr_zero(holding));
-    const __m128i zero = _mm_setzero_si128();
-    const unsigned free = maskOf(_mm_cmpeq_epi32(load(bucket.positionsPlusOne), zero),
-                                 _mm_cmpeq_epi32(load(bucket.positionsPlusOne + 4), zero));
-    return free != 0 ? static_cast<unsigned>(std::countr_zero(free)) : bucketSize;
-#else
-    unsigned entry = 0;
-    while (entry < bucketSize && bucket.positionsPlusOne[entry] != 0 && bucket.items[entry] != item)
-        ++entry;
-    return entry;
-#endif
-}
 
 // Open addressing over buckets, which fill in order and are kept at most
 // three fifths full in all: an item is in the first bucket from its own on

@@ -6,12 +6,11 @@
 #include <cassert>
 #include <cstring>
 #include <new>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
+#include "byte_classes.h"
 #include "planner.h"
 #include "host_calls.h"
+#include "swar.h"
 
 namespace planner {
 namespace {
@@ -22,24 +21,16 @@ constexpr unsigned char endOfTextMark = 0x1A;
 // accumulated value saturates here and never overflows.
 constexpr std::uint64_t magnitudeCeiling = (std::uint64_t{1} << 31) + 1;
 
-constexpr std::array<bool, 256> whiteSpaceBytes = [] {
-    std::array<bool, 256> table{};
-    for (unsigned char byte : {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20})
-        table[byte] = true;
-    return table;
-}();
-
 // Digits are taken eight at a time, with loads that may reach past the
 // bytes read; the block keeps room for them behind its sentinel.
-constexpr std::size_t wordBytes = 8;
+constexpr std::size_t wordBytes = digitWordBytes;
 constexpr std::size_t blockSlack = 2 * wordBytes;
-constexpr std::uint64_t powersOfTen[wordBytes + 1] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 // A number whose sign, up to fifteen digits and the byte that ends it all
 // lie in the bytes read is taken in one step.
 constexpr std::ptrdiff_t wholeNumberBytes = 1 + 2 * wordBytes;
-// The sixteen bytes that end a number are loaded at once, so the block keeps
-// room for them in front of it too.
-constexpr std::size_t wholeDigitsBytes = 16;
+// The sixteen bytes that end a number are loaded at once
+// (valueOfDigitsEndingAt), so the block keeps room for them in front of it
+// too.
 
 // The file is read in large blocks straight into this buffer. The bytes
 // read always end with endOfTextMark as a sentinel: it is neither white
@@ -48,16 +39,6 @@ constexpr std::size_t wholeDigitsBytes = 16;
 // never stays in a block, because the block is cut in front of it.
 unsigned char blockStorage[wholeDigitsBytes + readBlockSize + blockSlack] = {};
 unsigned char* const block = blockStorage + wholeDigitsBytes;
-
-// Eight bytes, the first of them lowest.
-std::uint64_t loadWord(const unsigned char* bytes)
-{
-    std::uint64_t word = 0;
-    std::memcpy(&word, bytes, wordBytes);
-    if constexpr (std::endian::native == std::endian::big)
-        word = __builtin_bswap64(word);
-    return word;
-}
 
 // How many of the eight bytes in `word` are digits before the first that is
 // not. A byte is a digit when its high nibble is 3 and adding 6 keeps it so.
@@ -70,19 +51,6 @@ unsigned leadingDigits(std::uint64_t word)
     const std::uint64_t notDigit =
         ((word & highNibbles) ^ digitNibbles) | (((word + 0x0606060606060606) & highNibbles) ^ digitNibbles);
     return notDigit == 0 ? static_cast<unsigned>(wordBytes) : static_cast<unsigned>(std::countr_zero(notDigit)) / 8;
-}
-
-// The value of the first `count` (0 to 8) digits of `word`. They are moved
-// to the top, so that the zero bytes in front read as leading zeros, and
-// combined pairwise: digits into pairs, pairs into fours, fours into eight.
-// The move is two shifts, since one of all 64 bits would be undefined.
-std::uint64_t digitsValue(std::uint64_t word, unsigned count)
-{
-    const unsigned halfMove = 4 * (static_cast<unsigned>(wordBytes) - count);
-    word = word << halfMove << halfMove;
-    word = (word & 0x0F0F0F0F0F0F0F0F) * (10 * 256 + 1) >> 8;
-    word = (word & 0x00FF00FF00FF00FF) * (100 * 65536 + 1) >> 16;
-    return (word & 0x0000FFFF0000FFFF) * (10000 * (std::uint64_t{1} << 32) + 1) >> 32;
 }
 
 struct RequestStream {
@@ -182,13 +150,13 @@ bool readNumber(RequestStream& in, std::int32_t& into)
         return readNumberSlowly(in, into);
     const bool negative = *at == '-';
     at += static_cast<int>(negative || *at == '+');
-    const std::uint64_t first = loadWord(at);
+    const std::uint64_t first = swar::littleEndianWord(at);
     const unsigned firstDigits = leadingDigits(first);
     // A lone digit is common enough (and cheap enough) to be taken apart.
     std::uint64_t magnitude = firstDigits == 1 ? (first & 0x0F) : digitsValue(first, firstDigits);
     unsigned digits = firstDigits;
     if (firstDigits == wordBytes) {
-        const std::uint64_t second = loadWord(at + wordBytes);
+        const std::uint64_t second = swar::littleEndianWord(at + wordBytes);
         const unsigned secondDigits = leadingDigits(second);
         if (secondDigits == wordBytes)
             return readNumberSlowly(in, into);
@@ -202,74 +170,14 @@ bool readNumber(RequestStream& in, std::int32_t& into)
     return true;
 }
 
-#if defined(__SSE2__)
 // Sixty-four bytes at a time. Each byte is a digit, white space, a sign or
 // something else, and the numbers are the runs of digits and signs: their
 // first and last bytes are found for the whole window at once, and each
 // number is then read from where it starts, so that no number waits for the
 // one before it.
-constexpr std::ptrdiff_t windowBytes = 64;
+constexpr std::ptrdiff_t windowBytes = classWindowBytes;
 // The window, and the two words that the last number in it may load.
 constexpr std::ptrdiff_t bulkBytes = windowBytes + 2 * wordBytes;
-
-struct ByteClasses {
-    std::uint64_t digits = 0;
-    std::uint64_t whiteSpace = 0;
-    std::uint64_t signs = 0;
-};
-
-ByteClasses classify(const unsigned char* at)
-{
-    // A byte b is in [low, low + span) when b - low, unsigned, is at most
-    // span - 1: when the unsigned minimum leaves it as it is.
-    const auto within = [](__m128i bytes, char low, char last) {
-        const __m128i offset = _mm_sub_epi8(bytes, _mm_set1_epi8(low));
-        return _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(static_cast<char>(last - low))), offset);
-    };
-    const auto maskOf = [](__m128i flags) {
-        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(flags)));
-    };
-    ByteClasses classes;
-    for (std::size_t part = 0; part < 4; ++part) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
-        const auto shift = static_cast<unsigned>(16 * part);
-        classes.digits |= maskOf(within(bytes, '0', '9')) << shift;
-        classes.whiteSpace |= maskOf(_mm_or_si128(within(bytes, '\t', '\r'), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '))))
-                              << shift;
-        classes.signs |=
-            maskOf(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('-')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('+'))))
-            << shift;
-    }
-    return classes;
-}
-
-// The value of the `count` (up to 16) digits that end at `end`. The sixteen
-// bytes in front of `end` are taken as digits, those before the number made
-// zero, and combined pairwise as the text above describes for a word:
-// digits into pairs, pairs into fours, fours into eights, in 16-bit lanes.
-std::uint64_t valueOfDigitsEndingAt(const unsigned char* end, unsigned count)
-{
-    static constexpr auto lastBytes = [] {
-        std::array<std::array<unsigned char, wholeDigitsBytes>, wholeDigitsBytes + 1> masks{};
-        for (std::size_t kept = 0; kept <= wholeDigitsBytes; ++kept)
-            for (std::size_t byte = wholeDigitsBytes - kept; byte < wholeDigitsBytes; ++byte)
-                masks[kept][byte] = 0xFF;
-        return masks;
-    }();
-    const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - wholeDigitsBytes));
-    const __m128i digits = _mm_and_si128(_mm_sub_epi8(text, _mm_set1_epi8('0')),
-                                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(lastBytes[count].data())));
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i tens = _mm_set_epi16(1, 10, 1, 10, 1, 10, 1, 10);
-    const __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(digits, zero), tens),
-                                          _mm_madd_epi16(_mm_unpackhi_epi8(digits, zero), tens));
-    const __m128i fours = _mm_madd_epi16(pairs, _mm_set_epi16(1, 100, 1, 100, 1, 100, 1, 100));
-    const __m128i eights =
-        _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set_epi16(1, 10000, 1, 10000, 1, 10000, 1, 10000));
-    const auto high = static_cast<std::uint32_t>(_mm_cvtsi128_si32(eights));
-    const auto low = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(eights, 4)));
-    return std::uint64_t{high} * powersOfTen[wordBytes] + low;
-}
 
 // Reads numbers into `into`, at most `wanted`, while the bytes read hold a
 // whole window ahead and the window holds nothing but well-formed numbers
@@ -344,9 +252,6 @@ std::size_t readNumbersInBulk(RequestStream& in, std::int32_t* into, std::size_t
     }
     return count;
 }
-#else
-std::size_t readNumbersInBulk(RequestStream&, std::int32_t*, std::size_t) { return 0; }
-#endif
 
 // Makes room at once for as many items as the file can hold (each takes a
 // digit and a separator), so that the table is never copied while it grows.
