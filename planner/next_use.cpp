@@ -23,7 +23,7 @@ namespace {
 // table is mostly out of cache, and the pass would otherwise wait on memory
 // at every request. A request takes only a few nanoseconds, so it takes
 // dozens of them to cover the time memory takes to answer.
-constexpr std::size_t prefetchDistance = 64;
+constexpr std::size_t tablePrefetchDistance = 64;
 
 // How full the table may be. Chains of buckets of eight stay short at three
 // fifths full, and an estimate a few per cent high rarely doubles the table
@@ -258,8 +258,8 @@ void linkNextUses(LargeTable<Entry>& entries)
         ++lastRequests; // item 0's last request lies among those not held
     }
     for (std::size_t position = itemsRead; position-- > 0;) {
-        if (position >= prefetchDistance)
-            latest.prefetch(entries[position - prefetchDistance]);
+        if (position >= tablePrefetchDistance)
+            latest.prefetch(entries[position - tablePrefetchDistance]);
         const std::int32_t next = latest.exchange(entries[position], position, requestCount);
         lastRequests += next == requestCount ? 1 : 0;
         const std::int64_t distance = std::int64_t{next} - static_cast<std::int64_t>(position);
