@@ -179,6 +179,51 @@ constexpr std::ptrdiff_t windowBytes = classWindowBytes;
 // The window, and the two words that the last number in it may load.
 constexpr std::ptrdiff_t bulkBytes = windowBytes + 2 * wordBytes;
 
+// The numbers of one window, a bit for each byte.
+struct WindowNumbers {
+    std::uint64_t region = 0;  // the bytes up to the window's last white space
+    std::uint64_t numbers = 0; // the digits and signs among them
+    std::uint64_t starts = 0;  // the first byte of each number
+    unsigned lastWhiteSpace = 0;
+    bool wellFormed = false; // the region holds only white space and numbers
+};
+
+// The window check: numbers that end in front of the window's last white
+// space lie whole in it (the window's first byte is never inside a
+// number), and the bulk reader takes them when nothing else is there: no
+// byte that is none of white space, digit or sign, and every sign at the
+// start of a number and in front of a digit.
+WindowNumbers numbersInWindow(const ByteClasses& classes)
+{
+    WindowNumbers window;
+    if (classes.whiteSpace == 0)
+        return window;
+    window.lastWhiteSpace = 63 - static_cast<unsigned>(std::countl_zero(classes.whiteSpace));
+    window.region = ~std::uint64_t{0} >> std::countl_zero(classes.whiteSpace);
+    window.numbers = (classes.digits | classes.signs) & window.region;
+    window.starts = window.numbers & ~(window.numbers << 1);
+    const std::uint64_t misplacedSigns = (classes.signs & ~window.starts) | ((classes.signs << 1) & ~classes.digits);
+    window.wellFormed = ((~(window.numbers | classes.whiteSpace) | misplacedSigns) & window.region) == 0;
+    return window;
+}
+
+// A window of numbers of one or two digits, as in a file of small items, is
+// the simplest of all: a number is its first digit, times ten plus the
+// second where the byte behind it is a digit too. Returns how many.
+std::size_t readShortNumbers(const unsigned char* at, const WindowNumbers& window, std::int32_t* into)
+{
+    std::size_t count = 0;
+    for (std::uint64_t first = window.starts; first != 0; first &= first - 1) {
+        const auto start = static_cast<unsigned>(std::countr_zero(first));
+        assert(start + 1 < windowBytes); // white space lies behind every number in the region
+        const unsigned lead = at[start] & 0x0F;
+        const unsigned second = at[start + 1] & 0x0F;
+        into[count++] =
+            static_cast<std::int32_t>(((window.numbers >> (start + 1)) & 1) != 0 ? lead * 10 + second : lead);
+    }
+    return count;
+}
+
 // Reads numbers into `into`, at most `wanted`, while the bytes read hold a
 // whole window ahead and the window holds nothing but well-formed numbers
 // and white space; returns how many. Whatever it leaves (the end of the
@@ -191,35 +236,18 @@ std::size_t readNumbersInBulk(RequestStream& in, std::int32_t* into, std::size_t
     while (count < wanted && !in.failed && in.end - in.next >= bulkBytes) {
         const unsigned char* const at = in.next;
         const ByteClasses classes = classify(at);
-        if (classes.whiteSpace == 0)
+        const WindowNumbers window = numbersInWindow(classes);
+        if (!window.wellFormed)
             break;
-        // Numbers that end in front of the window's last white space lie
-        // whole in it; `at` itself is never inside a number.
-        const std::uint64_t region = ~std::uint64_t{0} >> std::countl_zero(classes.whiteSpace);
-        const std::uint64_t numbers = (classes.digits | classes.signs) & region;
-        const std::uint64_t starts = numbers & ~(numbers << 1);
-        const std::uint64_t misplacedSigns = (classes.signs & ~starts) | ((classes.signs << 1) & ~classes.digits);
-        if (((~(numbers | classes.whiteSpace) | misplacedSigns) & region) != 0)
-            break;
-        std::uint64_t first = starts;
-        const unsigned char* consumed = at + (63 - std::countl_zero(classes.whiteSpace));
-        // A window of numbers of one or two digits, as in a file of small
-        // items, is the simplest of all: a number is its first digit, times
-        // ten plus the second where the byte behind it is a digit too.
-        if ((numbers & (numbers << 1) & (numbers << 2)) == 0 && (classes.signs & region) == 0 &&
-            wanted - count >= windowBytes) {
-            for (; first != 0; first &= first - 1) {
-                const auto start = static_cast<unsigned>(std::countr_zero(first));
-                assert(start + 1 < windowBytes); // white space lies behind every number in the region
-                const unsigned lead = at[start] & 0x0F;
-                const unsigned second = at[start + 1] & 0x0F;
-                into[count++] =
-                    static_cast<std::int32_t>(((numbers >> (start + 1)) & 1) != 0 ? lead * 10 + second : lead);
-            }
+        const unsigned char* consumed = at + window.lastWhiteSpace;
+        if ((window.numbers & (window.numbers << 1) & (window.numbers << 2)) == 0 &&
+            (classes.signs & window.region) == 0 && wanted - count >= windowBytes) {
+            count += readShortNumbers(at, window, into + count);
             in.next = consumed + 1;
             continue;
         }
-        std::uint64_t last = numbers & ~(numbers >> 1);
+        std::uint64_t first = window.starts;
+        std::uint64_t last = window.numbers & ~(window.numbers >> 1);
         for (; first != 0 && count < wanted; first &= first - 1, last &= last - 1) {
             const auto start = static_cast<unsigned>(std::countr_zero(first));
             const auto end = static_cast<unsigned>(std::countr_zero(last)) + 1;
