@@ -37,7 +37,7 @@ constexpr std::ptrdiff_t wholeNumberBytes = 1 + 2 * wordBytes;
 // space, sign nor digit, so every scanning loop stops on it without testing
 // the end, and only then asks whether it stopped at the end. A real 0x1A
 // never stays in a block, because the block is cut in front of it.
-unsigned char blockStorage[wholeDigitsBytes + readBlockSize + blockSlack] = {};
+unsigned char blockStorage[wholeDigitsBytes + requestBlockSize + blockSlack] = {};
 unsigned char* const block = blockStorage + wholeDigitsBytes;
 
 // How many of the eight bytes in `word` are digits before the first that is
@@ -64,10 +64,11 @@ struct RequestStream {
 // Loads the next block, as much as one read gives; false when there is
 // none. A read error ends the text like the end of the file: the planner
 // reports nothing about its input.
-bool refill(RequestStream& in)
+bool loadNextBlock(RequestStream& in)
 {
     std::int32_t got = 0;
-    if (!in.exhausted && platform::calls.readSome(in.handle, block, static_cast<std::int32_t>(readBlockSize), got) != 0)
+    if (!in.exhausted &&
+        platform::calls.readSome(in.handle, block, static_cast<std::int32_t>(requestBlockSize), got) != 0)
         got = 0;
     if (got <= 0)
         in.exhausted = true;
@@ -83,9 +84,9 @@ bool refill(RequestStream& in)
 }
 
 // The next byte without taking it, or -1 at the end of the text.
-int peekByte(RequestStream& in)
+int peekRequestByte(RequestStream& in)
 {
-    if (in.next == in.end && !refill(in))
+    if (in.next == in.end && !loadNextBlock(in))
         return -1;
     return *in.next;
 }
@@ -115,7 +116,7 @@ std::int32_t signedValue(std::uint64_t magnitude, bool negative)
 bool readNumberSlowly(RequestStream& in, std::int32_t& into)
 {
     int byte = 0;
-    while ((byte = peekByte(in)) >= 0 && whiteSpaceBytes[static_cast<unsigned char>(byte)])
+    while ((byte = peekRequestByte(in)) >= 0 && whiteSpaceBytes[static_cast<unsigned char>(byte)])
         ++in.next;
     if (byte < 0)
         return fail(in);
@@ -124,7 +125,7 @@ bool readNumberSlowly(RequestStream& in, std::int32_t& into)
         ++in.next;
     std::uint64_t magnitude = 0;
     bool anyDigit = false;
-    while ((byte = peekByte(in)) >= '0' && byte <= '9') {
+    while ((byte = peekRequestByte(in)) >= 0 && isDigit(static_cast<unsigned char>(byte))) {
         magnitude = std::min(magnitude * 10 + static_cast<unsigned>(byte - '0'), magnitudeCeiling);
         anyDigit = true;
         ++in.next;
