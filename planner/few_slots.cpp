@@ -1,5 +1,9 @@
-// The play of the requests through few slots; the algorithm is told in
-// few_slots.h.
+// The play of the requests through few slots: Belady's rule over the
+// cached items' next uses, held sorted in a small array used as a
+// double-ended priority queue. The algorithm is told in few_slots.h in
+// pseudo-code; the reference is the linear scan of
+// tests/planner_reference.h, to which tests/planner_test.cpp holds both
+// plays, and the SSE2 play to its portable twin.
 #include "few_slots.h"
 
 #include <algorithm>

@@ -1,7 +1,17 @@
-// The farthest-next-use miss count. A cached item is known by the position
-// of its next request: the item requested at position j is in the cache
-// exactly when j is the next use of one of the cached slots. The count
-// takes one of these paths:
+// The farthest-next-use miss count, by Belady's rule: when a miss finds the
+// cache full, the item evicted is the one whose next use lies farthest
+// ahead, which gives the fewest misses there can be.
+//
+//   for each position p, whose next use is n:
+//     p is a cached next use:  a hit; take p out
+//     otherwise:               a miss; make room if the cache is full (an
+//                              item never requested again, else the
+//                              farthest next use)
+//     cache n, or only count it when it is "none"
+//
+// A cached item is known by the position of its next request: the item
+// requested at position j is in the cache exactly when j is the next use of
+// one of the cached slots. The count takes one of these paths:
 //
 //   capacity <= 0                      every request misses
 //   distinct items <= capacity         each item misses once
@@ -12,10 +22,10 @@
 // In the position tree the cache is a set of next-use positions (plus a
 // count of items never requested again, whose next use is "none"), and the
 // hit test, the farthest victim and each update are a few word operations
-// on a bitset over positions, kept as a tree of summary words (a van Emde
-// Boas-like layout of fixed height). The reference for all of them is the
-// linear scan of tests/planner_reference.h, to which tests/planner_test.cpp
-// holds each path on random sequences.
+// on a bitset over positions, kept as a tree of summary words (a bitset
+// tree: van Emde Boas-like summary levels of fixed height). The reference
+// for all of them is the linear scan of tests/planner_reference.h, to which
+// tests/planner_test.cpp holds each path on random sequences.
 #include <algorithm>
 #include <bit>
 #include <cassert>
@@ -84,6 +94,7 @@ struct PositionSet {
 
     void remove(std::size_t position)
     {
+        assert(contains(position));
         for (unsigned level = 0; level < Levels; ++level, position >>= wordShift) {
             std::uint64_t& word = levels[level][position >> wordShift];
             word &= ~bitOf(position);
@@ -98,6 +109,7 @@ struct PositionSet {
     // leads down to it: mostly the same word, or one word further down.
     std::size_t takeLargest(std::size_t position)
     {
+        assert(contains(position));
         std::size_t index = position;
         for (unsigned level = 0; level < Levels; ++level, index >>= wordShift) {
             std::uint64_t& word = levels[level][index >> wordShift];

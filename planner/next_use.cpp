@@ -1,10 +1,29 @@
 // The next-use table: for every request, where the same item is requested
 // next. One backward pass with a hash table from item to the nearest later
 // position gives the same table as ordering the positions by item and
-// linking neighbours, in linear expected time.
+// linking neighbours, in linear expected time:
+//
+//   latest[item] = none (N) for every item
+//   the requests the file claims but does not hold are item 0, from itemsRead
+//   for p from the last item read down to 0:
+//     next[p] = latest[item[p]]; latest[item[p]] = p
+//     count item[p] as a distinct item when next[p] is none
+//
+// For one- and two-byte items `latest` is a plain table by item. For wider
+// ones it is an open-addressing hash table of buckets of eight, with
+// multiply-shift hashing (an odd multiplier drawn per run), each bucket
+// probed at once (bucket_probe.h), and made its final size at once from a
+// HyperLogLog estimate of the distinct items (with linear counting for few
+// of them) over a sample of them. A distance too long for its entry's width
+// goes to distantNextUses. The plain reference is the sort by item and
+// position and the linking of neighbours in tests/planner_reference.h;
+// tests/planner_test.cpp holds the table to it, tests/planner_sizing_test.cpp
+// the table's sizes and the estimate, and tests/planner_fastpaths_test.cpp
+// the SSE2 bucket probe to its portable twin.
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <limits>
 #include <new>
 #include <random>
@@ -61,6 +80,8 @@ struct LatestPositionTable {
             index = (index + 1) & (buckets.count - 1);
         LatestPositions& bucket = buckets[index];
         std::uint32_t& latest = bucket.positionsPlusOne[entry];
+        // Entries fill in order: a free one has none in use behind it.
+        assert(latest != 0 || entry + 1 == bucketSize || bucket.positionsPlusOne[entry + 1] == 0);
         if (latest != 0)
             return static_cast<std::int32_t>(std::exchange(latest, recorded) - 1);
         bucket.items[entry] = item;
@@ -162,10 +183,12 @@ double estimateDistinctItems(const std::int32_t* items, std::size_t count, Sketc
         sum += std::bit_cast<double>(std::uint64_t{1023u - rank} << 52); // 2 to the -rank
         empty += rank == 0 ? 1 : 0;
     }
-    // The bias correction of HyperLogLog for many registers.
+    // HyperLogLog's bias constant for many registers, alpha_m = 0.7213 /
+    // (1 + 1.079 / m), times m^2 over the registers' harmonic sum.
     const auto m = static_cast<double>(registerCount);
     const double estimate = 0.7213 / (1 + 1.079 / m) * m * m / sum;
-    // Few items: counting the registers still empty is the better guess.
+    // Few items: linear counting, m ln(m / empty registers), is the better
+    // guess.
     return (estimate <= 2.5 * m && empty > 0 ? m * naturalLog(m / static_cast<double>(empty)) : estimate) / sampleShare;
 }
 
@@ -263,6 +286,7 @@ void linkNextUses(LargeTable<Entry>& entries)
         const std::int32_t next = latest.exchange(entries[position], position, requestCount);
         lastRequests += next == requestCount ? 1 : 0;
         const std::int64_t distance = std::int64_t{next} - static_cast<std::int64_t>(position);
+        assert(distance > 0); // a next use, even "none", lies ahead
         if (distance <= longestDistance) {
             entries[position] = static_cast<Entry>(static_cast<std::make_unsigned_t<Entry>>(distance));
         } else {

@@ -1,5 +1,24 @@
 // Reading "rudeziv.in": decimal numbers separated by white space, the byte
 // 0x1A ending the text, and a failure that is sticky for the rest of the file.
+//
+//   read N, then K, then up to N items, each one as:
+//     skip white space (isWhiteSpace); take one '-' or '+' if there is one;
+//     take the digits '0'-'9' that follow
+//     no digit, or a value outside 32 bits: the read fails, and so does
+//     every later one (the items not read are item 0)
+//   the end of the file, a read error and a 0x1A all end the text
+//
+// Three readers take the same bytes the same way. readNumberSlowly goes a
+// byte at a time, across blocks. readNumber takes a number that lies whole
+// in the block in one step, with SWAR digit tests and a SWAR pairwise
+// combination of eight digits at once. readNumbersInBulk classifies a
+// window of 64 bytes at once (byte_classes.h: SSE2 or SWAR) and values each
+// number from where it starts. The plain reference is the byte-by-byte
+// reader of tests/planner_reference.h; tests/planner_test.cpp and
+// tests/planner_reading_test.cpp hold the readers to it wherever blocks and
+// reads end, tests/planner_files_test.cpp at the file boundary, and
+// tests/planner_fastpaths_test.cpp holds the fast forms of byte_classes.h
+// to their plain definitions.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -41,9 +60,10 @@ unsigned char blockStorage[wholeDigitsBytes + requestBlockSize + blockSlack] = {
 unsigned char* const block = blockStorage + wholeDigitsBytes;
 
 // How many of the eight bytes in `word` are digits before the first that is
-// not. A byte is a digit when its high nibble is 3 and adding 6 keeps it so.
-// Adding 6 to a byte of 0xFA or more carries into the byte behind it, but
-// such a byte is no digit, so the carry lands past the end of the digits.
+// not, by a SWAR digit test: a byte is a digit when its high nibble is 3
+// and adding 6 keeps it so. Adding 6 to a byte of 0xFA or more carries into
+// the byte behind it, but such a byte is no digit, so the carry lands past
+// the end of the digits.
 unsigned leadingDigits(std::uint64_t word)
 {
     constexpr std::uint64_t highNibbles = 0xF0F0F0F0F0F0F0F0;
@@ -143,6 +163,7 @@ bool readNumber(RequestStream& in, std::int32_t& into)
 {
     if (in.failed)
         return false;
+    assert(*in.end == endOfTextMark); // the sentinel that stops every scan
     const unsigned char* at = in.next;
     while (whiteSpaceBytes[*at])
         ++at;
