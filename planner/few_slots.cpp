@@ -99,7 +99,7 @@ FewSlotPlay playRequestsPortable(FewSlotPlay play, const Entry* distances, const
 // have the minimum and maximum that SSE2 lacks for 32-bit integers.
 template <unsigned Groups>
 struct SlotLanes {
-    static constexpr std::size_t pairs = 2 * Groups;
+    static constexpr std::size_t pairs = std::size_t{2} * Groups;
     __m128d pair[pairs];
 };
 
