@@ -214,6 +214,30 @@ struct Player {
         }
     }
 
+    // Caches `next`, the next use of the request just played: an item never
+    // requested again is only counted; a next use beyond every other is held
+    // apart while none is; any other goes into the set, or into `current`
+    // when it lies in the word being played.
+    void cacheNextUse(PlayState& play, std::size_t none, std::size_t next, std::size_t word, std::uint64_t& current)
+    {
+        if (next == none) {
+            ++play.neverAgain;
+            return;
+        }
+        if (play.held == 0 && next > play.largest) {
+            play.held = next;
+            return;
+        }
+        play.largest = std::max(play.largest, next);
+        if ((next >> wordShift) != word) {
+            cached.insert(next);
+        } else {
+            if (current == 0)
+                cached.summarise(next);
+            current |= bitOf(next);
+        }
+    }
+
     // Plays the positions of one word. The input and the state are worked
     // on in copies, taken once and the state given back once: the counts are
     // 64-bit integers like the words, and stores to words could otherwise
@@ -259,22 +283,7 @@ struct Player {
             else if (hit == 0)
                 countMissAndEvict<Filling>(play, in.slots, word, current);
             assert(play.held == 0 || play.held > position);
-            if (next == in.none) {
-                ++play.neverAgain;
-                continue;
-            }
-            if (play.held == 0 && next > play.largest) {
-                play.held = next;
-                continue;
-            }
-            play.largest = std::max(play.largest, next);
-            if ((next >> wordShift) != word) {
-                cached.insert(next);
-            } else {
-                if (current == 0)
-                    cached.summarise(next);
-                current |= bitOf(next);
-            }
+            cacheNextUse(play, in.none, next, word, current);
         }
         words[word] = current;
         state = play;
