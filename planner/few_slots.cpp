@@ -1,5 +1,9 @@
-// The play of the requests through few slots; the algorithm is told in
-// few_slots.h.
+// The play of the requests through few slots: Belady's rule over the
+// cached items' next uses, held sorted in a small array used as a
+// double-ended priority queue. The algorithm is told in few_slots.h in
+// pseudo-code; the reference is the linear scan of
+// tests/planner_reference.h, to which tests/planner_test.cpp holds both
+// plays, and the SSE2 play to its portable twin.
 #include "few_slots.h"
 
 #include <algorithm>
@@ -24,7 +28,7 @@ static_assert(mostFewSlots % slotGroupSize == 0);
 struct FewSlotPlay {
     std::int32_t nextUses[mostFewSlots] = {}; // ascending, `used` of them
     const std::int32_t* distant = nullptr;    // the next distant use is *--distant
-    std::int64_t misses = 0;
+    std::int64_t missCount = 0;
     std::int64_t used = 0;       // slots holding a next use
     std::int64_t neverAgain = 0; // cached items never requested again, which hold none
 };
@@ -59,7 +63,7 @@ void playOne(FewSlotPlay& play, const FewSlotInput& input, std::int32_t position
     if (play.used > 0 && play.nextUses[0] == position) {
         eraseSlot(play, 0);
     } else {
-        ++play.misses;
+        ++play.missCount;
         if (play.used + play.neverAgain == input.slots) {
             if (play.neverAgain > 0)
                 --play.neverAgain; // which of them goes changes no later hit
@@ -160,7 +164,7 @@ FewSlotPlay playRequestsSse2(FewSlotPlay play, const Entry* distances, const Few
             const __m128d afterMiss = _mm_min_pd(evicted.pair[pair], _mm_max_pd(beneath, n));
             lanes.pair[pair] = _mm_or_pd(_mm_and_pd(hit, afterHit), _mm_andnot_pd(hit, afterMiss));
         }
-        play.misses += 1 - (_mm_movemask_pd(hit) & 1);
+        play.missCount += 1 - (_mm_movemask_pd(hit) & 1);
     }
     storeLanes(lanes, play.nextUses);
     return play;
@@ -193,7 +197,7 @@ bool playFewSlotsWith(std::int64_t& missCount)
     });
     assert(play.distant == distantNextUses.data());
     assert(std::is_sorted(std::begin(play.nextUses), std::end(play.nextUses)));
-    missCount = play.misses;
+    missCount = play.missCount;
     // Item 0's last request read has the first of those not held as its
     // next use, which no other item has.
     const auto itemsRead = static_cast<std::int32_t>(input.itemsRead);

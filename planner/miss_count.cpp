@@ -1,7 +1,17 @@
-// The farthest-next-use miss count. A cached item is known by the position
-// of its next request: the item requested at position j is in the cache
-// exactly when j is the next use of one of the cached slots. The count
-// takes one of these paths:
+// The farthest-next-use miss count, by Belady's rule: when a miss finds the
+// cache full, the item evicted is the one whose next use lies farthest
+// ahead, which gives the fewest misses there can be.
+//
+//   for each position p, whose next use is n:
+//     p is a cached next use:  a hit; take p out
+//     otherwise:               a miss; make room if the cache is full (an
+//                              item never requested again, else the
+//                              farthest next use)
+//     cache n, or only count it when it is "none"
+//
+// A cached item is known by the position of its next request: the item
+// requested at position j is in the cache exactly when j is the next use of
+// one of the cached slots. The count takes one of these paths:
 //
 //   capacity <= 0                      every request misses
 //   distinct items <= capacity         each item misses once
@@ -12,12 +22,13 @@
 // In the position tree the cache is a set of next-use positions (plus a
 // count of items never requested again, whose next use is "none"), and the
 // hit test, the farthest victim and each update are a few word operations
-// on a bitset over positions, kept as a tree of summary words (a van Emde
-// Boas-like layout of fixed height). The reference for all of them is the
-// linear scan of tests/planner_reference.h, to which tests/planner_test.cpp
-// holds each path on random sequences.
+// on a bitset over positions, kept as a tree of summary words (a bitset
+// tree: van Emde Boas-like summary levels of fixed height). The reference
+// for all of them is the linear scan of tests/planner_reference.h, to which
+// tests/planner_test.cpp holds each path on random sequences.
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <type_traits>
 #include <vector>
 
@@ -31,7 +42,7 @@ namespace {
 constexpr unsigned wordBits = 64;
 constexpr unsigned wordShift = 6;
 // How many requests ahead the bitset word of a coming admission is fetched.
-constexpr std::size_t prefetchDistance = 16;
+constexpr std::size_t bitsetPrefetchDistance = 16;
 // 64^6 positions is far beyond 32 bits.
 constexpr unsigned mostLevels = 6;
 
@@ -83,6 +94,7 @@ struct PositionSet {
 
     void remove(std::size_t position)
     {
+        assert(contains(position));
         for (unsigned level = 0; level < Levels; ++level, position >>= wordShift) {
             std::uint64_t& word = levels[level][position >> wordShift];
             word &= ~bitOf(position);
@@ -97,6 +109,7 @@ struct PositionSet {
     // leads down to it: mostly the same word, or one word further down.
     std::size_t takeLargest(std::size_t position)
     {
+        assert(contains(position));
         std::size_t index = position;
         for (unsigned level = 0; level < Levels; ++level, index >>= wordShift) {
             std::uint64_t& word = levels[level][index >> wordShift];
@@ -133,126 +146,147 @@ struct PositionSet {
 // it in and taking it out again would walk the tree twice, across long
 // stretches of empty words. The victim of a miss is the larger of the held
 // position and the set's largest, and a request for the held position hits.
-template <unsigned Levels, typename Entry>
-struct Player {
-    PositionSet<Levels>& cached;
+// What the play reads and never changes.
+template <typename Entry>
+struct PlayInput {
     const Entry* distance;
-    const std::int32_t* distant; // the next distant use is *--distant
     std::size_t itemsRead;
     std::size_t none;
     std::int64_t slots;
+};
+
+// Everything the play changes.
+struct PlayState {
+    const std::int32_t* distant; // the next distant use is *--distant
     std::size_t largest = 0;
-    std::int64_t misses = 0;
+    std::int64_t missCount = 0;
     std::int64_t filled = 0;
     std::int64_t neverAgain = 0;
     std::size_t held = 0; // 0: none (no next use is position 0)
+};
+
+template <unsigned Levels, typename Entry>
+struct Player {
+    PositionSet<Levels>& cached;
+    PlayInput<Entry> input;
+    PlayState state;
 
     void playAll()
     {
-        for (std::size_t base = 0; base < itemsRead; base += wordBits) {
-            if (filled < slots)
+        for (std::size_t base = 0; base < input.itemsRead; base += wordBits) {
+            if (state.filled < input.slots)
                 playWord<true>(base);
             else
                 playWord<false>(base);
         }
     }
 
-    // While Filling, a miss may still take a free slot.
+    // A miss, and the slot it takes (Belady's rule: the victim is the
+    // cached item whose next use lies farthest ahead). While Filling, a free
+    // slot may still be there; then an item never requested again goes
+    // first, for which of them goes does not change any later hit; then
+    // the held position or the set's largest, whichever is larger. `current`
+    // is the word being played, which the set's walk must see.
+    template <bool Filling>
+    void countMissAndEvict(PlayState& play, std::int64_t slots, std::size_t word, std::uint64_t& current)
+    {
+        ++play.missCount;
+        if (Filling && play.filled < slots) {
+            ++play.filled;
+        } else if (play.neverAgain > 0) {
+            --play.neverAgain;
+        } else if (play.held > play.largest) {
+            play.held = 0;
+        } else {
+            // The set and the held position hold `slots` positions, all of
+            // them cached items with a next use. Taking the largest needs
+            // another one left in the set to lead down to (the words that
+            // hits left empty may still be marked above).
+            assert(play.largest != 0);
+            cached.levels[0][word] = current;
+            if (slots > (play.held != 0 ? 2 : 1)) {
+                play.largest = cached.takeLargest(play.largest);
+            } else {
+                cached.remove(play.largest);
+                play.largest = 0;
+            }
+            current = cached.levels[0][word];
+        }
+    }
+
+    // Caches `next`, the next use of the request just played: an item never
+    // requested again is only counted; a next use beyond every other is held
+    // apart while none is; any other goes into the set, or into `current`
+    // when it lies in the word being played.
+    void cacheNextUse(PlayState& play, std::size_t none, std::size_t next, std::size_t word, std::uint64_t& current)
+    {
+        if (next == none) {
+            ++play.neverAgain;
+            return;
+        }
+        if (play.held == 0 && next > play.largest) {
+            play.held = next;
+            return;
+        }
+        play.largest = std::max(play.largest, next);
+        if ((next >> wordShift) != word) {
+            cached.insert(next);
+        } else {
+            if (current == 0)
+                cached.summarise(next);
+            current |= bitOf(next);
+        }
+    }
+
+    // Plays the positions of one word. The input and the state are worked
+    // on in copies, taken once and the state given back once: the counts are
+    // 64-bit integers like the words, and stores to words could otherwise
+    // change them, as far as the compiler can tell.
     template <bool Filling>
     void playWord(std::size_t base)
     {
-        // The state is worked on in locals: the counts are 64-bit integers
-        // like the words, and stores to words could otherwise change them.
+        const PlayInput<Entry> in = input;
+        PlayState play = state;
         std::uint64_t* const words = cached.levels[0];
-        const Entry* const distance = this->distance;
-        const std::int32_t* distant = this->distant;
-        const std::size_t itemsRead = this->itemsRead;
-        const std::size_t none = this->none;
-        const std::int64_t slots = this->slots;
-        std::size_t largest = this->largest;
-        std::int64_t misses = this->misses;
-        std::int64_t filled = this->filled;
-        std::int64_t neverAgain = this->neverAgain;
-        std::size_t held = this->held;
         const std::size_t word = base >> wordShift;
-        const std::size_t end = std::min(base + wordBits, itemsRead);
+        const std::size_t end = std::min(base + wordBits, in.itemsRead);
         std::uint64_t current = words[word];
         std::uint64_t bit = 1; // the bit of `position` in its word
         for (std::size_t position = base; position < end; ++position, bit <<= 1) {
             // Only a next use in another word may be out of cache.
-            const std::size_t ahead = position + prefetchDistance;
+            const std::size_t ahead = position + bitsetPrefetchDistance;
             const std::size_t aheadStep =
-                ahead < itemsRead ? static_cast<std::make_unsigned_t<Entry>>(distance[ahead]) : 0;
+                ahead < in.itemsRead ? static_cast<std::make_unsigned_t<Entry>>(in.distance[ahead]) : 0;
             if (aheadStep > wordBits)
-                cached.prefetch(std::min(ahead + aheadStep, itemsRead));
+                cached.prefetch(std::min(ahead + aheadStep, in.itemsRead));
             // Distances are never negative, whatever the width.
-            const std::size_t step = static_cast<std::make_unsigned_t<Entry>>(distance[position]);
+            const std::size_t step = static_cast<std::make_unsigned_t<Entry>>(in.distance[position]);
             const std::size_t use = position + step;
             // The usual case, a hit whose item comes back within the items
             // read: the word was not empty, so the summary bits above it
             // are set whatever becomes of it.
-            if (step != 0 && (current & bit) != 0 && use < itemsRead) {
+            if (step != 0 && (current & bit) != 0 && use < in.itemsRead) {
                 current ^= bit;
-                largest = std::max(largest, use);
+                play.largest = std::max(play.largest, use);
                 if ((use >> wordShift) == word)
                     current |= bitOf(use);
                 else
                     cached.insert(use);
                 continue;
             }
-            const std::size_t next = step != 0 ? use : static_cast<std::size_t>(*--distant);
+            const std::size_t next = step != 0 ? use : static_cast<std::size_t>(*--play.distant);
+            assert(next > position);
             const std::uint64_t hit = current & bit;
             current ^= hit;
-            if (hit == 0 && position == held && held != 0) {
-                held = 0; // a hit, on the position held apart
-            } else if (hit == 0) {
-                ++misses;
-                if (Filling && filled < slots) {
-                    ++filled;
-                } else if (neverAgain > 0) {
-                    --neverAgain; // which of them goes does not change any later hit
-                } else if (held > largest) {
-                    held = 0;
-                } else {
-                    // The set and the held position hold `slots`
-                    // positions, all of them cached items with a next use.
-                    // Taking the largest needs another one left in the set
-                    // to lead down to (the words that hits left empty may
-                    // still be marked above).
-                    words[word] = current;
-                    if (slots > (held != 0 ? 2 : 1)) {
-                        largest = cached.takeLargest(largest);
-                    } else {
-                        cached.remove(largest);
-                        largest = 0;
-                    }
-                    current = words[word];
-                }
-            }
-            if (next == none) {
-                ++neverAgain;
-                continue;
-            }
-            if (held == 0 && next > largest) {
-                held = next;
-                continue;
-            }
-            largest = std::max(largest, next);
-            if ((next >> wordShift) != word) {
-                cached.insert(next);
-            } else {
-                if (current == 0)
-                    cached.summarise(next);
-                current |= bitOf(next);
-            }
+            if (hit == 0 && position == play.held && play.held != 0)
+                play.held = 0; // a hit, on the position held apart
+            else if (hit == 0)
+                countMissAndEvict<Filling>(play, in.slots, word, current);
+            assert(play.held == 0 || play.held > position);
+            cacheNextUse(play, in.none, next, word, current);
         }
         words[word] = current;
-        this->distant = distant;
-        this->largest = largest;
-        this->misses = misses;
-        this->filled = filled;
-        this->neverAgain = neverAgain;
-        this->held = held;
+        state = play;
     }
 };
 
@@ -273,16 +307,13 @@ bool playWith(std::size_t size, std::int64_t& missCount)
     const std::size_t itemsRead = nextUse.size();
     std::size_t held = 0;
     nextUse.visit([&](const auto& distances) {
-        Player<Levels, typename std::remove_reference_t<decltype(distances)>::value_type> player{
-            cached,
-            distances.data(),
-            distantNextUses.data() + distantNextUses.size(),
-            itemsRead,
-            static_cast<std::size_t>(requestCount),
-            capacity};
+        using Entry = typename std::remove_reference_t<decltype(distances)>::value_type;
+        Player<Levels, Entry> player{cached,
+                                     {distances.data(), itemsRead, static_cast<std::size_t>(requestCount), capacity},
+                                     {distantNextUses.data() + distantNextUses.size()}};
         player.playAll();
-        missCount = player.misses;
-        held = player.held;
+        missCount = player.state.missCount;
+        held = player.state.held;
     });
     return static_cast<std::int64_t>(itemsRead) < requestCount && (cached.contains(itemsRead) || held == itemsRead);
 }

@@ -1,20 +1,37 @@
 // The next-use table: for every request, where the same item is requested
 // next. One backward pass with a hash table from item to the nearest later
 // position gives the same table as ordering the positions by item and
-// linking neighbours, in linear expected time.
+// linking neighbours, in linear expected time:
+//
+//   latest[item] = none (N) for every item
+//   the requests the file claims but does not hold are item 0, from itemsRead
+//   for p from the last item read down to 0:
+//     next[p] = latest[item[p]]; latest[item[p]] = p
+//     count item[p] as a distinct item when next[p] is none
+//
+// For one- and two-byte items `latest` is a plain table by item. For wider
+// ones it is an open-addressing hash table of buckets of eight, with
+// multiply-shift hashing (an odd multiplier drawn per run), each bucket
+// probed at once (bucket_probe.h), and made its final size at once from a
+// HyperLogLog estimate of the distinct items (with linear counting for few
+// of them) over a sample of them. A distance too long for its entry's width
+// goes to distantNextUses. The plain reference is the sort by item and
+// position and the linking of neighbours in tests/planner_reference.h;
+// tests/planner_test.cpp holds the table to it, tests/planner_sizing_test.cpp
+// the table's sizes and the estimate, and tests/planner_fastpaths_test.cpp
+// the SSE2 bucket probe to its portable twin.
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <limits>
 #include <new>
 #include <random>
 #include <type_traits>
 #include <utility>
 #include <vector>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
+#include "bucket_probe.h"
 #include "large_table.h"
 #include "planner.h"
 
@@ -25,53 +42,13 @@ namespace {
 // table is mostly out of cache, and the pass would otherwise wait on memory
 // at every request. A request takes only a few nanoseconds, so it takes
 // dozens of them to cover the time memory takes to answer.
-constexpr std::size_t prefetchDistance = 64;
+constexpr std::size_t tablePrefetchDistance = 64;
 
-// Items and the positions of their latest requests seen, plus one, for
-// eight items that share a cache line: a zero position is a free entry, so
-// a new table needs no setting up.
-constexpr unsigned bucketBits = 3;
-constexpr unsigned bucketSize = 1U << bucketBits;
 // How full the table may be. Chains of buckets of eight stay short at three
 // fifths full, and an estimate a few per cent high rarely doubles the table
 // then, as it often did at half full for a count just under a power of two.
 constexpr std::size_t fullnessNumerator = 3;
 constexpr std::size_t fullnessDenominator = 5;
-struct LatestPositions {
-    std::int32_t items[bucketSize];
-    std::uint32_t positionsPlusOne[bucketSize];
-};
-
-// The first entry of `bucket` that holds `item` or is free, or bucketSize
-// if there is none. Entries fill in order, so the free ones come last and
-// hold item 0: the first that holds the item, if any, is the answer, as
-// for item 0 it is the first free one when the item is not there. The
-// items are compared all at once: with a loop over the entries, how far it
-// goes would be a branch no processor foresees.
-unsigned firstHoldingOrFree(const LatestPositions& bucket, std::int32_t item)
-{
-#if defined(__SSE2__)
-    const auto maskOf = [](__m128i low, __m128i high) {
-        return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(low))) |
-               static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(high))) << 4;
-    };
-    const auto load = [](const void* at) { return _mm_loadu_si128(static_cast<const __m128i*>(at)); };
-    const __m128i key = _mm_set1_epi32(item);
-    const unsigned holding =
-        maskOf(_mm_cmpeq_epi32(load(bucket.items), key), _mm_cmpeq_epi32(load(bucket.items + 4), key));
-    if (holding != 0)
-        return static_cast<unsigned>(std::countr_zero(holding));
-    const __m128i zero = _mm_setzero_si128();
-    const unsigned free = maskOf(_mm_cmpeq_epi32(load(bucket.positionsPlusOne), zero),
-                                 _mm_cmpeq_epi32(load(bucket.positionsPlusOne + 4), zero));
-    return free != 0 ? static_cast<unsigned>(std::countr_zero(free)) : bucketSize;
-#else
-    unsigned entry = 0;
-    while (entry < bucketSize && bucket.positionsPlusOne[entry] != 0 && bucket.items[entry] != item)
-        ++entry;
-    return entry;
-#endif
-}
 
 // Open addressing over buckets, which fill in order and are kept at most
 // three fifths full in all: an item is in the first bucket from its own on
@@ -103,6 +80,8 @@ struct LatestPositionTable {
             index = (index + 1) & (buckets.count - 1);
         LatestPositions& bucket = buckets[index];
         std::uint32_t& latest = bucket.positionsPlusOne[entry];
+        // Entries fill in order: a free one has none in use behind it.
+        assert(latest != 0 || entry + 1 == bucketSize || bucket.positionsPlusOne[entry + 1] == 0);
         if (latest != 0)
             return static_cast<std::int32_t>(std::exchange(latest, recorded) - 1);
         bucket.items[entry] = item;
@@ -204,10 +183,12 @@ double estimateDistinctItems(const std::int32_t* items, std::size_t count, Sketc
         sum += std::bit_cast<double>(std::uint64_t{1023u - rank} << 52); // 2 to the -rank
         empty += rank == 0 ? 1 : 0;
     }
-    // The bias correction of HyperLogLog for many registers.
+    // HyperLogLog's bias constant for many registers, alpha_m = 0.7213 /
+    // (1 + 1.079 / m), times m^2 over the registers' harmonic sum.
     const auto m = static_cast<double>(registerCount);
     const double estimate = 0.7213 / (1 + 1.079 / m) * m * m / sum;
-    // Few items: counting the registers still empty is the better guess.
+    // Few items: linear counting, m ln(m / empty registers), is the better
+    // guess.
     return (estimate <= 2.5 * m && empty > 0 ? m * naturalLog(m / static_cast<double>(empty)) : estimate) / sampleShare;
 }
 
@@ -300,11 +281,12 @@ void linkNextUses(LargeTable<Entry>& entries)
         ++lastRequests; // item 0's last request lies among those not held
     }
     for (std::size_t position = itemsRead; position-- > 0;) {
-        if (position >= prefetchDistance)
-            latest.prefetch(entries[position - prefetchDistance]);
+        if (position >= tablePrefetchDistance)
+            latest.prefetch(entries[position - tablePrefetchDistance]);
         const std::int32_t next = latest.exchange(entries[position], position, requestCount);
         lastRequests += next == requestCount ? 1 : 0;
         const std::int64_t distance = std::int64_t{next} - static_cast<std::int64_t>(position);
+        assert(distance > 0); // a next use, even "none", lies ahead
         if (distance <= longestDistance) {
             entries[position] = static_cast<Entry>(static_cast<std::make_unsigned_t<Entry>>(distance));
         } else {

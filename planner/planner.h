@@ -13,7 +13,7 @@ namespace planner {
 
 // "rudeziv.in" is read in blocks of up to this many bytes, each as much as
 // one read of the system gives.
-constexpr std::size_t readBlockSize = std::size_t{1} << 20;
+constexpr std::size_t requestBlockSize = std::size_t{1} << 20;
 
 // N, the number of requests the file claims. Positions from the number of
 // items actually read up to N-1 are requests for item 0; they are counted

@@ -1,17 +1,35 @@
 // Reading "rudeziv.in": decimal numbers separated by white space, the byte
 // 0x1A ending the text, and a failure that is sticky for the rest of the file.
+//
+//   read N, then K, then up to N items, each one as:
+//     skip white space (isWhiteSpace); take one '-' or '+' if there is one;
+//     take the digits '0'-'9' that follow
+//     no digit, or a value outside 32 bits: the read fails, and so does
+//     every later one (the items not read are item 0)
+//   the end of the file, a read error and a 0x1A all end the text
+//
+// Three readers take the same bytes the same way. readNumberSlowly goes a
+// byte at a time, across blocks. readNumber takes a number that lies whole
+// in the block in one step, with SWAR digit tests and a SWAR pairwise
+// combination of eight digits at once. readNumbersInBulk classifies a
+// window of 64 bytes at once (byte_classes.h: SSE2 or SWAR) and values each
+// number from where it starts. The plain reference is the byte-by-byte
+// reader of tests/planner_reference.h; tests/planner_test.cpp and
+// tests/planner_reading_test.cpp hold the readers to it wherever blocks and
+// reads end, tests/planner_files_test.cpp at the file boundary, and
+// tests/planner_fastpaths_test.cpp holds the fast forms of byte_classes.h
+// to their plain definitions.
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cassert>
 #include <cstring>
 #include <new>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
+#include "byte_classes.h"
 #include "planner.h"
 #include "host_calls.h"
+#include "swar.h"
 
 namespace planner {
 namespace {
@@ -22,47 +40,30 @@ constexpr unsigned char endOfTextMark = 0x1A;
 // accumulated value saturates here and never overflows.
 constexpr std::uint64_t magnitudeCeiling = (std::uint64_t{1} << 31) + 1;
 
-constexpr std::array<bool, 256> whiteSpaceBytes = [] {
-    std::array<bool, 256> table{};
-    for (unsigned char byte : {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20})
-        table[byte] = true;
-    return table;
-}();
-
 // Digits are taken eight at a time, with loads that may reach past the
 // bytes read; the block keeps room for them behind its sentinel.
-constexpr std::size_t wordBytes = 8;
+constexpr std::size_t wordBytes = digitWordBytes;
 constexpr std::size_t blockSlack = 2 * wordBytes;
-constexpr std::uint64_t powersOfTen[wordBytes + 1] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 // A number whose sign, up to fifteen digits and the byte that ends it all
 // lie in the bytes read is taken in one step.
 constexpr std::ptrdiff_t wholeNumberBytes = 1 + 2 * wordBytes;
-// The sixteen bytes that end a number are loaded at once, so the block keeps
-// room for them in front of it too.
-constexpr std::size_t wholeDigitsBytes = 16;
+// The sixteen bytes that end a number are loaded at once
+// (valueOfDigitsEndingAt), so the block keeps room for them in front of it
+// too.
 
 // The file is read in large blocks straight into this buffer. The bytes
 // read always end with endOfTextMark as a sentinel: it is neither white
 // space, sign nor digit, so every scanning loop stops on it without testing
 // the end, and only then asks whether it stopped at the end. A real 0x1A
 // never stays in a block, because the block is cut in front of it.
-unsigned char blockStorage[wholeDigitsBytes + readBlockSize + blockSlack] = {};
+unsigned char blockStorage[wholeDigitsBytes + requestBlockSize + blockSlack] = {};
 unsigned char* const block = blockStorage + wholeDigitsBytes;
 
-// Eight bytes, the first of them lowest.
-std::uint64_t loadWord(const unsigned char* bytes)
-{
-    std::uint64_t word = 0;
-    std::memcpy(&word, bytes, wordBytes);
-    if constexpr (std::endian::native == std::endian::big)
-        word = __builtin_bswap64(word);
-    return word;
-}
-
 // How many of the eight bytes in `word` are digits before the first that is
-// not. A byte is a digit when its high nibble is 3 and adding 6 keeps it so.
-// Adding 6 to a byte of 0xFA or more carries into the byte behind it, but
-// such a byte is no digit, so the carry lands past the end of the digits.
+// not, by a SWAR digit test: a byte is a digit when its high nibble is 3
+// and adding 6 keeps it so. Adding 6 to a byte of 0xFA or more carries into
+// the byte behind it, but such a byte is no digit, so the carry lands past
+// the end of the digits.
 unsigned leadingDigits(std::uint64_t word)
 {
     constexpr std::uint64_t highNibbles = 0xF0F0F0F0F0F0F0F0;
@@ -70,19 +71,6 @@ unsigned leadingDigits(std::uint64_t word)
     const std::uint64_t notDigit =
         ((word & highNibbles) ^ digitNibbles) | (((word + 0x0606060606060606) & highNibbles) ^ digitNibbles);
     return notDigit == 0 ? static_cast<unsigned>(wordBytes) : static_cast<unsigned>(std::countr_zero(notDigit)) / 8;
-}
-
-// The value of the first `count` (0 to 8) digits of `word`. They are moved
-// to the top, so that the zero bytes in front read as leading zeros, and
-// combined pairwise: digits into pairs, pairs into fours, fours into eight.
-// The move is two shifts, since one of all 64 bits would be undefined.
-std::uint64_t digitsValue(std::uint64_t word, unsigned count)
-{
-    const unsigned halfMove = 4 * (static_cast<unsigned>(wordBytes) - count);
-    word = word << halfMove << halfMove;
-    word = (word & 0x0F0F0F0F0F0F0F0F) * (10 * 256 + 1) >> 8;
-    word = (word & 0x00FF00FF00FF00FF) * (100 * 65536 + 1) >> 16;
-    return (word & 0x0000FFFF0000FFFF) * (10000 * (std::uint64_t{1} << 32) + 1) >> 32;
 }
 
 struct RequestStream {
@@ -96,10 +84,11 @@ struct RequestStream {
 // Loads the next block, as much as one read gives; false when there is
 // none. A read error ends the text like the end of the file: the planner
 // reports nothing about its input.
-bool refill(RequestStream& in)
+bool loadNextBlock(RequestStream& in)
 {
     std::int32_t got = 0;
-    if (!in.exhausted && platform::calls.readSome(in.handle, block, static_cast<std::int32_t>(readBlockSize), got) != 0)
+    if (!in.exhausted &&
+        platform::calls.readSome(in.handle, block, static_cast<std::int32_t>(requestBlockSize), got) != 0)
         got = 0;
     if (got <= 0)
         in.exhausted = true;
@@ -115,9 +104,9 @@ bool refill(RequestStream& in)
 }
 
 // The next byte without taking it, or -1 at the end of the text.
-int peekByte(RequestStream& in)
+int peekRequestByte(RequestStream& in)
 {
-    if (in.next == in.end && !refill(in))
+    if (in.next == in.end && !loadNextBlock(in))
         return -1;
     return *in.next;
 }
@@ -147,7 +136,7 @@ std::int32_t signedValue(std::uint64_t magnitude, bool negative)
 bool readNumberSlowly(RequestStream& in, std::int32_t& into)
 {
     int byte = 0;
-    while ((byte = peekByte(in)) >= 0 && whiteSpaceBytes[static_cast<unsigned char>(byte)])
+    while ((byte = peekRequestByte(in)) >= 0 && whiteSpaceBytes[static_cast<unsigned char>(byte)])
         ++in.next;
     if (byte < 0)
         return fail(in);
@@ -156,7 +145,7 @@ bool readNumberSlowly(RequestStream& in, std::int32_t& into)
         ++in.next;
     std::uint64_t magnitude = 0;
     bool anyDigit = false;
-    while ((byte = peekByte(in)) >= '0' && byte <= '9') {
+    while ((byte = peekRequestByte(in)) >= 0 && isDigit(static_cast<unsigned char>(byte))) {
         magnitude = std::min(magnitude * 10 + static_cast<unsigned>(byte - '0'), magnitudeCeiling);
         anyDigit = true;
         ++in.next;
@@ -174,6 +163,7 @@ bool readNumber(RequestStream& in, std::int32_t& into)
 {
     if (in.failed)
         return false;
+    assert(*in.end == endOfTextMark); // the sentinel that stops every scan
     const unsigned char* at = in.next;
     while (whiteSpaceBytes[*at])
         ++at;
@@ -182,13 +172,13 @@ bool readNumber(RequestStream& in, std::int32_t& into)
         return readNumberSlowly(in, into);
     const bool negative = *at == '-';
     at += static_cast<int>(negative || *at == '+');
-    const std::uint64_t first = loadWord(at);
+    const std::uint64_t first = swar::littleEndianWord(at);
     const unsigned firstDigits = leadingDigits(first);
     // A lone digit is common enough (and cheap enough) to be taken apart.
     std::uint64_t magnitude = firstDigits == 1 ? (first & 0x0F) : digitsValue(first, firstDigits);
     unsigned digits = firstDigits;
     if (firstDigits == wordBytes) {
-        const std::uint64_t second = loadWord(at + wordBytes);
+        const std::uint64_t second = swar::littleEndianWord(at + wordBytes);
         const unsigned secondDigits = leadingDigits(second);
         if (secondDigits == wordBytes)
             return readNumberSlowly(in, into);
@@ -202,73 +192,58 @@ bool readNumber(RequestStream& in, std::int32_t& into)
     return true;
 }
 
-#if defined(__SSE2__)
 // Sixty-four bytes at a time. Each byte is a digit, white space, a sign or
 // something else, and the numbers are the runs of digits and signs: their
 // first and last bytes are found for the whole window at once, and each
 // number is then read from where it starts, so that no number waits for the
 // one before it.
-constexpr std::ptrdiff_t windowBytes = 64;
+constexpr std::ptrdiff_t windowBytes = classWindowBytes;
 // The window, and the two words that the last number in it may load.
 constexpr std::ptrdiff_t bulkBytes = windowBytes + 2 * wordBytes;
 
-struct ByteClasses {
-    std::uint64_t digits = 0;
-    std::uint64_t whiteSpace = 0;
-    std::uint64_t signs = 0;
+// The numbers of one window, a bit for each byte.
+struct WindowNumbers {
+    std::uint64_t region = 0;  // the bytes up to the window's last white space
+    std::uint64_t numbers = 0; // the digits and signs among them
+    std::uint64_t starts = 0;  // the first byte of each number
+    unsigned lastWhiteSpace = 0;
+    bool wellFormed = false; // the region holds only white space and numbers
 };
 
-ByteClasses classify(const unsigned char* at)
+// The window check: numbers that end in front of the window's last white
+// space lie whole in it (the window's first byte is never inside a
+// number), and the bulk reader takes them when nothing else is there: no
+// byte that is none of white space, digit or sign, and every sign at the
+// start of a number and in front of a digit.
+WindowNumbers numbersInWindow(const ByteClasses& classes)
 {
-    // A byte b is in [low, low + span) when b - low, unsigned, is at most
-    // span - 1: when the unsigned minimum leaves it as it is.
-    const auto within = [](__m128i bytes, char low, char last) {
-        const __m128i offset = _mm_sub_epi8(bytes, _mm_set1_epi8(low));
-        return _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(static_cast<char>(last - low))), offset);
-    };
-    const auto maskOf = [](__m128i flags) {
-        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(flags)));
-    };
-    ByteClasses classes;
-    for (std::size_t part = 0; part < 4; ++part) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
-        const auto shift = static_cast<unsigned>(16 * part);
-        classes.digits |= maskOf(within(bytes, '0', '9')) << shift;
-        classes.whiteSpace |= maskOf(_mm_or_si128(within(bytes, '\t', '\r'), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '))))
-                              << shift;
-        classes.signs |=
-            maskOf(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('-')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('+'))))
-            << shift;
-    }
-    return classes;
+    WindowNumbers window;
+    if (classes.whiteSpace == 0)
+        return window;
+    window.lastWhiteSpace = 63 - static_cast<unsigned>(std::countl_zero(classes.whiteSpace));
+    window.region = ~std::uint64_t{0} >> std::countl_zero(classes.whiteSpace);
+    window.numbers = (classes.digits | classes.signs) & window.region;
+    window.starts = window.numbers & ~(window.numbers << 1);
+    const std::uint64_t misplacedSigns = (classes.signs & ~window.starts) | ((classes.signs << 1) & ~classes.digits);
+    window.wellFormed = ((~(window.numbers | classes.whiteSpace) | misplacedSigns) & window.region) == 0;
+    return window;
 }
 
-// The value of the `count` (up to 16) digits that end at `end`. The sixteen
-// bytes in front of `end` are taken as digits, those before the number made
-// zero, and combined pairwise as the text above describes for a word:
-// digits into pairs, pairs into fours, fours into eights, in 16-bit lanes.
-std::uint64_t valueOfDigitsEndingAt(const unsigned char* end, unsigned count)
+// A window of numbers of one or two digits, as in a file of small items, is
+// the simplest of all: a number is its first digit, times ten plus the
+// second where the byte behind it is a digit too. Returns how many.
+std::size_t readShortNumbers(const unsigned char* at, const WindowNumbers& window, std::int32_t* into)
 {
-    static constexpr auto lastBytes = [] {
-        std::array<std::array<unsigned char, wholeDigitsBytes>, wholeDigitsBytes + 1> masks{};
-        for (std::size_t kept = 0; kept <= wholeDigitsBytes; ++kept)
-            for (std::size_t byte = wholeDigitsBytes - kept; byte < wholeDigitsBytes; ++byte)
-                masks[kept][byte] = 0xFF;
-        return masks;
-    }();
-    const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - wholeDigitsBytes));
-    const __m128i digits = _mm_and_si128(_mm_sub_epi8(text, _mm_set1_epi8('0')),
-                                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(lastBytes[count].data())));
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i tens = _mm_set_epi16(1, 10, 1, 10, 1, 10, 1, 10);
-    const __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(digits, zero), tens),
-                                          _mm_madd_epi16(_mm_unpackhi_epi8(digits, zero), tens));
-    const __m128i fours = _mm_madd_epi16(pairs, _mm_set_epi16(1, 100, 1, 100, 1, 100, 1, 100));
-    const __m128i eights =
-        _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set_epi16(1, 10000, 1, 10000, 1, 10000, 1, 10000));
-    const auto high = static_cast<std::uint32_t>(_mm_cvtsi128_si32(eights));
-    const auto low = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(eights, 4)));
-    return std::uint64_t{high} * powersOfTen[wordBytes] + low;
+    std::size_t count = 0;
+    for (std::uint64_t first = window.starts; first != 0; first &= first - 1) {
+        const auto start = static_cast<unsigned>(std::countr_zero(first));
+        assert(start + 1 < windowBytes); // white space lies behind every number in the region
+        const unsigned lead = at[start] & 0x0F;
+        const unsigned second = at[start + 1] & 0x0F;
+        into[count++] =
+            static_cast<std::int32_t>(((window.numbers >> (start + 1)) & 1) != 0 ? lead * 10 + second : lead);
+    }
+    return count;
 }
 
 // Reads numbers into `into`, at most `wanted`, while the bytes read hold a
@@ -283,35 +258,18 @@ std::size_t readNumbersInBulk(RequestStream& in, std::int32_t* into, std::size_t
     while (count < wanted && !in.failed && in.end - in.next >= bulkBytes) {
         const unsigned char* const at = in.next;
         const ByteClasses classes = classify(at);
-        if (classes.whiteSpace == 0)
+        const WindowNumbers window = numbersInWindow(classes);
+        if (!window.wellFormed)
             break;
-        // Numbers that end in front of the window's last white space lie
-        // whole in it; `at` itself is never inside a number.
-        const std::uint64_t region = ~std::uint64_t{0} >> std::countl_zero(classes.whiteSpace);
-        const std::uint64_t numbers = (classes.digits | classes.signs) & region;
-        const std::uint64_t starts = numbers & ~(numbers << 1);
-        const std::uint64_t misplacedSigns = (classes.signs & ~starts) | ((classes.signs << 1) & ~classes.digits);
-        if (((~(numbers | classes.whiteSpace) | misplacedSigns) & region) != 0)
-            break;
-        std::uint64_t first = starts;
-        const unsigned char* consumed = at + (63 - std::countl_zero(classes.whiteSpace));
-        // A window of numbers of one or two digits, as in a file of small
-        // items, is the simplest of all: a number is its first digit, times
-        // ten plus the second where the byte behind it is a digit too.
-        if ((numbers & (numbers << 1) & (numbers << 2)) == 0 && (classes.signs & region) == 0 &&
-            wanted - count >= windowBytes) {
-            for (; first != 0; first &= first - 1) {
-                const auto start = static_cast<unsigned>(std::countr_zero(first));
-                assert(start + 1 < windowBytes); // white space lies behind every number in the region
-                const unsigned lead = at[start] & 0x0F;
-                const unsigned second = at[start + 1] & 0x0F;
-                into[count++] =
-                    static_cast<std::int32_t>(((numbers >> (start + 1)) & 1) != 0 ? lead * 10 + second : lead);
-            }
+        const unsigned char* consumed = at + window.lastWhiteSpace;
+        if ((window.numbers & (window.numbers << 1) & (window.numbers << 2)) == 0 &&
+            (classes.signs & window.region) == 0 && wanted - count >= windowBytes) {
+            count += readShortNumbers(at, window, into + count);
             in.next = consumed + 1;
             continue;
         }
-        std::uint64_t last = numbers & ~(numbers >> 1);
+        std::uint64_t first = window.starts;
+        std::uint64_t last = window.numbers & ~(window.numbers >> 1);
         for (; first != 0 && count < wanted; first &= first - 1, last &= last - 1) {
             const auto start = static_cast<unsigned>(std::countr_zero(first));
             const auto end = static_cast<unsigned>(std::countr_zero(last)) + 1;
@@ -344,9 +302,6 @@ std::size_t readNumbersInBulk(RequestStream& in, std::int32_t* into, std::size_t
     }
     return count;
 }
-#else
-std::size_t readNumbersInBulk(RequestStream&, std::int32_t*, std::size_t) { return 0; }
-#endif
 
 // Makes room at once for as many items as the file can hold (each takes a
 // digit and a separator), so that the table is never copied while it grows.

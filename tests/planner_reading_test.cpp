@@ -109,7 +109,7 @@ TEST(RequestReading, ReadsASignedLongNumberAcrossTheEndOfABlock)
     const std::string number = "-000000000000000";
     for (int shift = -3; shift <= 18; ++shift) {
         std::string file = "4 2";
-        file.resize(planner::readBlockSize - number.size() + static_cast<std::size_t>(shift), ' ');
+        file.resize(planner::requestBlockSize - number.size() + static_cast<std::size_t>(shift), ' ');
         file += number + "7 5 -7 6\n"; // the first item is -7 where the digits go on
         expectReadAndCountedAsTheRulesSay(file, {});
     }

@@ -288,7 +288,7 @@ TEST(ReadRequests, ReadsTheSameWhereverABlockEnds)
         // The header fills the first block up to just before its end, so the
         // numbers behind it are cut at every position in turn.
         std::string header = "3 2";
-        header.resize(planner::readBlockSize - 4 + shift, ' ');
+        header.resize(planner::requestBlockSize - 4 + shift, ' ');
         testing_support::writeBytes("rudeziv.in", header + "-1234 \r\n+56\t789\x1a" + "9");
         planner::resetTables();
         planner::readRequests();
@@ -397,7 +397,7 @@ TEST(ReadRequests, EndMarkInALaterBlockEndsTheFile)
 {
     testing_support::ScratchFolder folder;
     std::string text = "4 1 1";
-    text.resize(planner::readBlockSize + 10, ' ');
+    text.resize(planner::requestBlockSize + 10, ' ');
     testing_support::writeBytes("rudeziv.in", text + "2\x1a 3 4");
     planner::resetTables();
     planner::readRequests();
