@@ -252,6 +252,14 @@ std::size_t readShortNumbers(const unsigned char* at, const WindowNumbers& windo
 // bytes read, a number of more than fifteen digits, a byte that is none of
 // these, a sign that is not in front of a digit) is left to readNumber,
 // which takes the same bytes the same way one at a time.
+// Without SSE2 the window's classes and values cost more than reading its
+// numbers one at a time, but for windows of one- and two-digit numbers:
+// the portable build leaves every other window to readNumber. (The portable
+// forms of both are held to the plain ones all the same.)
+constexpr bool bulkTakesLongerNumbers = fastpaths::sse2;
+// How many numbers the portable build then reads on their own.
+constexpr std::size_t singlyAfterBulk = 16;
+
 std::size_t readNumbersInBulk(RequestStream& in, std::int32_t* into, std::size_t wanted)
 {
     std::size_t count = 0;
@@ -268,6 +276,8 @@ std::size_t readNumbersInBulk(RequestStream& in, std::int32_t* into, std::size_t
             in.next = consumed + 1;
             continue;
         }
+        if (!bulkTakesLongerNumbers)
+            break;
         std::uint64_t first = window.starts;
         std::uint64_t last = window.numbers & ~(window.numbers >> 1);
         for (; first != 0 && count < wanted; first &= first - 1, last &= last - 1) {
@@ -344,8 +354,12 @@ void readRequests()
     for (auto left = static_cast<std::uint32_t>(std::max(requestCount, 0)); left > 0 && !in.failed;) {
         const std::size_t wanted = std::min<std::size_t>(left, batchSize);
         std::size_t got = readNumbersInBulk(in, batch, wanted);
-        if (got == 0 && readNumber(in, batch[0]))
-            got = 1;
+        // A number the bulk reader leaves is read on its own; in the
+        // portable build a few more with it, so that a stretch of longer
+        // numbers is not classified again for every one of them.
+        const std::size_t singly = got > 0 ? 0 : bulkTakesLongerNumbers ? 1 : std::min(wanted, singlyAfterBulk);
+        for (std::size_t taken = 0; taken < singly && readNumber(in, batch[got]); ++taken)
+            ++got;
         requests.append(batch, got);
         left -= static_cast<std::uint32_t>(got);
     }
