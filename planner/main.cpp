@@ -1,7 +1,6 @@
 // rudeziv: the fewest cache misses for the requests of "rudeziv.in",
 // written to "rudeziv.out". Nothing about the input is ever reported; losing
 // the result is, on standard error and in the exit status.
-#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <stdexcept>
@@ -29,14 +28,16 @@ bool countWithinMemory()
 }
 
 // One line on standard error: "rudeziv: ", the reason, and the host's own
-// line end. A reason too long for the line is cut.
+// line end. A reason too long for the line is cut, but the line still ends.
 int reportResultLost(const char* reason, const char* detail)
 {
-    char line[512];
-    const int length = std::snprintf(line, sizeof line, "rudeziv: %s%s%s", reason, detail, platform::messageLineEnd);
+    char text[500];
+    if (std::snprintf(text, sizeof text, "rudeziv: %s%s", reason, detail) < 0)
+        return resultLostStatus;
+    char line[sizeof text + 8];
+    const int length = std::snprintf(line, sizeof line, "%s%s", text, platform::messageLineEnd);
     if (length > 0)
-        platform::calls.writeConsole(platform::ConsoleStream::Error, line,
-                                     std::min(length, static_cast<int>(sizeof line) - 1));
+        platform::calls.writeConsole(platform::ConsoleStream::Error, line, length);
     return resultLostStatus;
 }
 

@@ -7,8 +7,6 @@
 
 namespace textfiles::detail {
 
-constexpr std::int16_t exitStatusOfInterrupt = 255;
-
 // The only place that sets pendingFailure.
 inline void recordFailure(std::int16_t number) { pendingFailure = number; }
 
