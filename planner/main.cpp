@@ -18,8 +18,7 @@ constexpr int resultLostStatus = 1;
 bool countWithinMemory()
 {
     try {
-        planner::readRequests();
-        planner::countFewestMisses();
+        planner::readAndCountRequests();
         return true;
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {

@@ -31,8 +31,8 @@
 #include <utility>
 #include <vector>
 
-#include "bucket_probe.h"
 #include "large_table.h"
+#include "latest_positions.h"
 #include "planner.h"
 
 namespace planner {
@@ -43,70 +43,6 @@ namespace {
 // at every request. A request takes only a few nanoseconds, so it takes
 // dozens of them to cover the time memory takes to answer.
 constexpr std::size_t tablePrefetchDistance = 64;
-
-// How full the table may be. Chains of buckets of eight stay short at three
-// fifths full, and an estimate a few per cent high rarely doubles the table
-// then, as it often did at half full for a count just under a power of two.
-constexpr std::size_t fullnessNumerator = 3;
-constexpr std::size_t fullnessDenominator = 5;
-
-// Open addressing over buckets, which fill in order and are kept at most
-// three fifths full in all: an item is in the first bucket from its own on
-// that holds it or still has a free entry, and mostly in its own. The hash
-// is multiply-shift with a multiplier drawn per run, so no request file can
-// be built to make every item collide.
-struct LatestPositionTable {
-    ZeroedTable<LatestPositions> buckets{0};
-    unsigned bits = 0; // of the number of buckets, at least 1
-    std::size_t used = 0;
-    std::uint64_t multiplier = 0;
-
-    std::size_t bucketOf(std::int32_t item) const
-    {
-        return static_cast<std::size_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(item)) * multiplier) >>
-                                        (64 - bits));
-    }
-
-    void prefetch(std::int32_t item) const { __builtin_prefetch(&buckets[bucketOf(item)]); }
-
-    // Records that item is next requested at position; returns the position
-    // recorded before, or `none` if the item was not seen yet.
-    std::int32_t exchange(std::int32_t item, std::size_t position, std::int32_t none)
-    {
-        const auto recorded = static_cast<std::uint32_t>(position + 1);
-        std::size_t index = bucketOf(item);
-        unsigned entry = 0;
-        while ((entry = firstHoldingOrFree(buckets[index], item)) == bucketSize)
-            index = (index + 1) & (buckets.count - 1);
-        LatestPositions& bucket = buckets[index];
-        std::uint32_t& latest = bucket.positionsPlusOne[entry];
-        // Entries fill in order: a free one has none in use behind it.
-        assert(latest != 0 || entry + 1 == bucketSize || bucket.positionsPlusOne[entry + 1] == 0);
-        if (latest != 0)
-            return static_cast<std::int32_t>(std::exchange(latest, recorded) - 1);
-        bucket.items[entry] = item;
-        latest = recorded;
-        // In 64 bits: on a 32-bit build the products would wrap long
-        // before the table is too large to have.
-        if (std::uint64_t{++used} * fullnessDenominator > std::uint64_t{buckets.count} * bucketSize * fullnessNumerator)
-            resize(bits + 1);
-        return none;
-    }
-
-    void resize(unsigned newBits)
-    {
-        if (newBits >= 8 * sizeof(std::size_t))
-            throw std::bad_alloc(); // more buckets than a size can count
-        ZeroedTable<LatestPositions> old(std::size_t{1} << newBits);
-        std::swap(old, buckets);
-        bits = newBits;
-        used = 0;
-        for (std::size_t index = 0; index < old.count; ++index)
-            for (unsigned entry = 0; entry < bucketSize; ++entry)
-                if (old[index].positionsPlusOne[entry] != 0)
-                    (void)exchange(old[index].items[entry], old[index].positionsPlusOne[entry] - 1, 0);
-    }
-};
 
 // ln x for x of at least 1, to far better than the estimate needs: the
 // power of two is taken from the bits, and the rest from the series of
@@ -192,16 +128,6 @@ double estimateDistinctItems(const std::int32_t* items, std::size_t count, Sketc
     return (estimate <= 2.5 * m && empty > 0 ? m * naturalLog(m / static_cast<double>(empty)) : estimate) / sampleShare;
 }
 
-// An odd 64-bit multiplier for multiply-shift hashing, from the system's
-// entropy.
-std::uint64_t drawMultiplier()
-{
-    std::random_device source;
-    const std::uint64_t high = source();
-    const std::uint64_t low = source();
-    return (high << 32 | low) | 1;
-}
-
 // The bits of the bucket count that leaves room to spare for `items`: the
 // table is kept at most three fifths full.
 unsigned bucketBitsFor(double items)
@@ -214,6 +140,16 @@ unsigned bucketBitsFor(double items)
 }
 
 } // namespace
+
+// An odd 64-bit multiplier for multiply-shift hashing, from the system's
+// entropy.
+std::uint64_t drawMultiplier()
+{
+    std::random_device source;
+    const std::uint64_t high = source();
+    const std::uint64_t low = source();
+    return (high << 32 | low) | 1;
+}
 
 SketchHashes drawSketchHashes() { return {static_cast<std::uint32_t>(drawMultiplier() >> 32) | 1, drawMultiplier()}; }
 

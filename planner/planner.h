@@ -117,6 +117,21 @@ void countMisses();
 // first request. Items of one or two bytes are counted at a glance each
 // (into distinctItems); wider ones are counted with their next uses.
 void countFewestMisses();
+// The count played forwards while the requests are read (track_count.cpp),
+// which needs neither the table of requests nor their next uses.
+// startForwardCount needs requestCount and a capacity of at least 1;
+// countForward takes the next items in request order; finishForwardCount
+// plays the requests the file claims but does not hold and leaves the
+// result in misses.
+void startForwardCount();
+void countForward(const std::int32_t* items, std::size_t count);
+void finishForwardCount();
+// Reads "rudeziv.in" and leaves its count in misses. A file whose first
+// items are all from 0 to 65535 is counted forwards as it is read; any other
+// is read into requests and counted with its next uses
+// (countFewestMisses), which is faster for wide items.
+void readAndCountRequests();
+
 // Writes misses and CR LF to "rudeziv.out"; records a failure in
 // resultWriteError.
 void writeMisses();

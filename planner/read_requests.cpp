@@ -27,6 +27,7 @@
 #include <new>
 
 #include "byte_classes.h"
+#include "latest_positions.h"
 #include "planner.h"
 #include "host_calls.h"
 #include "swar.h"
@@ -75,6 +76,7 @@ unsigned leadingDigits(std::uint64_t word)
 
 struct RequestStream {
     platform::Handle handle = 0;
+    bool opened = false;
     const unsigned char* next = block;
     const unsigned char* end = block;
     bool exhausted = false; // no further block: end of file, read error or 0x1A
@@ -229,19 +231,36 @@ WindowNumbers numbersInWindow(const ByteClasses& classes)
     return window;
 }
 
-// A window of numbers of one or two digits, as in a file of small items, is
-// the simplest of all: a number is its first digit, times ten plus the
-// second where the byte behind it is a digit too. Returns how many.
+// A window of numbers of up to four digits, as in a file of small items,
+// is the simplest of all: each number is read from the four bytes where it
+// starts, moved to the top of a 32-bit word (the bytes in front of it
+// become leading zeros) and valued by SWAR pairwise combination: ten times
+// each digit plus the next, then a hundred times each pair plus the next.
+// Returns how many.
+constexpr unsigned shortNumberDigits = 4;
+
+bool runsShorterThan(std::uint64_t bits, unsigned length)
+{
+    std::uint64_t runs = bits;
+    for (unsigned shift = 1; shift < length; ++shift)
+        runs &= bits << shift;
+    return runs == 0;
+}
+
 std::size_t readShortNumbers(const unsigned char* at, const WindowNumbers& window, std::int32_t* into)
 {
     std::size_t count = 0;
     for (std::uint64_t first = window.starts; first != 0; first &= first - 1) {
         const auto start = static_cast<unsigned>(std::countr_zero(first));
-        assert(start + 1 < windowBytes); // white space lies behind every number in the region
-        const unsigned lead = at[start] & 0x0F;
-        const unsigned second = at[start + 1] & 0x0F;
-        into[count++] =
-            static_cast<std::int32_t>(((window.numbers >> (start + 1)) & 1) != 0 ? lead * 10 + second : lead);
+        const auto digits = static_cast<unsigned>(std::countr_zero(~(window.numbers >> start)));
+        // White space lies behind every number in the region.
+        assert(digits >= 1 && digits <= shortNumberDigits && start + digits < windowBytes);
+        std::uint32_t value = static_cast<std::uint32_t>(swar::littleEndianWord(at + start))
+                              << (8 * (shortNumberDigits - digits));
+        value &= 0x0F0F0F0F;
+        value = (value * 10 + (value >> 8)) & 0x00FF00FF;
+        value = (value * 100 + (value >> 16)) & 0xFFFF;
+        into[count++] = static_cast<std::int32_t>(value);
     }
     return count;
 }
@@ -253,7 +272,7 @@ std::size_t readShortNumbers(const unsigned char* at, const WindowNumbers& windo
 // these, a sign that is not in front of a digit) is left to readNumber,
 // which takes the same bytes the same way one at a time.
 // Without SSE2 the window's classes and values cost more than reading its
-// numbers one at a time, but for windows of one- and two-digit numbers:
+// numbers one at a time, but for windows of numbers of up to four digits:
 // the portable build leaves every other window to readNumber. (The portable
 // forms of both are held to the plain ones all the same.)
 constexpr bool bulkTakesLongerNumbers = fastpaths::sse2;
@@ -270,8 +289,8 @@ std::size_t readNumbersInBulk(RequestStream& in, std::int32_t* into, std::size_t
         if (!window.wellFormed)
             break;
         const unsigned char* consumed = at + window.lastWhiteSpace;
-        if ((window.numbers & (window.numbers << 1) & (window.numbers << 2)) == 0 &&
-            (classes.signs & window.region) == 0 && wanted - count >= windowBytes) {
+        if (runsShorterThan(window.numbers, shortNumberDigits + 1) && (classes.signs & window.region) == 0 &&
+            wanted - count >= windowBytes) {
             count += readShortNumbers(at, window, into + count);
             in.next = consumed + 1;
             continue;
@@ -334,21 +353,33 @@ void reserveForItems(const RequestStream& in)
 
 } // namespace
 
-void readRequests()
+namespace {
+
+// Opens "rudeziv.in" and reads N and K.
+void startReading(RequestStream& in)
 {
-    RequestStream in;
     const bool opened = platform::calls.openExisting(requestFileName, in.handle) == 0;
+    in.opened = opened;
     in.failed = !opened;
     block[0] = endOfTextMark;
-
     readNumber(in, requestCount);
     readNumber(in, capacity);
-    requests.clear();
-    reserveForItems(in);
-    // Once a read fails every later one fails without consuming anything, so
-    // the remaining rounds are skipped: those positions stay item 0. The
-    // items are gathered a batch at a time in a table of the loop's own,
-    // which keeps the table's end out of the loop.
+}
+
+void finishReading(RequestStream& in)
+{
+    if (in.opened)
+        (void)platform::calls.close(in.handle); // nothing was written: closing cannot lose anything
+}
+
+// Hands the items to `take` a batch at a time, in order, until N are read
+// or a read fails. Once a read fails every later one fails without
+// consuming anything, so the remaining rounds are skipped: those positions
+// stay item 0. The batch is a table of the loop's own, which keeps the
+// table's end out of the loop.
+template <typename Take>
+void readItems(RequestStream& in, Take&& take)
+{
     constexpr std::size_t batchSize = 4096;
     std::int32_t batch[batchSize];
     for (auto left = static_cast<std::uint32_t>(std::max(requestCount, 0)); left > 0 && !in.failed;) {
@@ -360,12 +391,62 @@ void readRequests()
         const std::size_t singly = got > 0 ? 0 : bulkTakesLongerNumbers ? 1 : std::min(wanted, singlyAfterBulk);
         for (std::size_t taken = 0; taken < singly && readNumber(in, batch[got]); ++taken)
             ++got;
-        requests.append(batch, got);
+        if (got > 0)
+            take(batch, got);
         left -= static_cast<std::uint32_t>(got);
     }
+}
 
-    if (opened)
-        (void)platform::calls.close(in.handle); // nothing was written: closing cannot lose anything
+bool allFromZeroTo65535(const std::int32_t* items, std::size_t count)
+{
+    return std::all_of(items, items + count, [](std::int32_t item) {
+        return static_cast<std::uint32_t>(item) < PreviousRequests::directItems;
+    });
+}
+
+} // namespace
+
+void readRequests()
+{
+    RequestStream in;
+    startReading(in);
+    requests.clear();
+    reserveForItems(in);
+    readItems(in, [](const std::int32_t* items, std::size_t count) { requests.append(items, count); });
+    finishReading(in);
+}
+
+void readAndCountRequests()
+{
+    RequestStream in;
+    startReading(in);
+    requests.clear();
+    // Without slots every request misses, whatever the items are.
+    if (capacity <= 0) {
+        finishReading(in);
+        misses = std::max(requestCount, 0);
+        return;
+    }
+    // The first batch decides how the file is counted.
+    enum class Count { undecided, forwards, withNextUses } way = Count::undecided;
+    readItems(in, [&](const std::int32_t* items, std::size_t count) {
+        if (way == Count::undecided) {
+            way = allFromZeroTo65535(items, count) ? Count::forwards : Count::withNextUses;
+            if (way == Count::forwards)
+                startForwardCount();
+            else
+                reserveForItems(in);
+        }
+        if (way == Count::forwards)
+            countForward(items, count);
+        else
+            requests.append(items, count);
+    });
+    finishReading(in);
+    if (way == Count::forwards)
+        finishForwardCount();
+    else
+        countFewestMisses();
 }
 
 } // namespace planner

@@ -1,6 +1,8 @@
-// rudeziv's own steps (readRequests, then countFewestMisses) on arbitrary
-// request files read in arbitrary pieces, held to the byte-by-byte reader
-// and, where the file is small enough, to the original linear scan.
+// rudeziv's own steps on arbitrary request files read in arbitrary pieces:
+// readAndCountRequests as the program runs it, and readRequests then
+// countFewestMisses, which must count the same; what is read is held to the
+// byte-by-byte reader and, where the file is small enough, the count to the
+// original linear scan.
 //
 // Input: the read sizes (fuzz_support::takeReadSizes), then the file.
 #include <string>
@@ -32,6 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (planner::requestCount != read.requestCount || planner::capacity != read.capacity || itemsRead != read.requests)
         fuzz_support::mismatch("the request file was read differently");
     planner::countFewestMisses();
+    const std::int32_t tableMisses = planner::misses;
+    planner::resetTables();
+    planner::readAndCountRequests();
+    if (planner::misses != tableMisses)
+        fuzz_support::mismatch("the count while reading differs from the count of the table");
 
     const std::int64_t steps = std::int64_t{std::max(planner::requestCount, 0)} * std::max(planner::capacity, 1);
     if (planner::requestCount > referenceRequestLimit || steps > referenceStepLimit)

@@ -1,0 +1,128 @@
+// The plays of few tracks, told in pseudo-code in few_tracks.h.
+#include "few_tracks.h"
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <climits>
+#include <utility>
+
+namespace planner {
+
+void startFewTracks(FewTrackEnds& tracks, unsigned count)
+{
+    assert(count <= mostFewTracks);
+    tracks.count = count;
+    for (unsigned lane = 0; lane < mostFewTracks; ++lane)
+        tracks.ends[lane] = lane < count ? neverUsedTrackEnd : unusedTrackEnd;
+}
+
+std::int64_t playFewTracksPortable(FewTrackEnds& tracks, PreviousRequests& previous, const std::int32_t* items,
+                                   std::size_t count, std::uint32_t first)
+{
+    std::int32_t* const ends = tracks.ends;
+    std::int32_t* const end = ends + tracks.count;
+    return playIntervals(previous, items, count, first, [&](std::uint32_t fits, std::uint32_t position) {
+        // The ends at most fits are those before the first above it.
+        std::int32_t* const above = std::upper_bound(ends, end, static_cast<std::int32_t>(fits));
+        if (above == ends)
+            return false;
+        std::copy(above, end, above - 1);
+        end[-1] = static_cast<std::int32_t>(position);
+        return true;
+    });
+}
+
+#if BATCHCOUNTERS_SSE2
+namespace {
+
+constexpr unsigned laneCount = 4;
+
+// The play for exactly `Tracks` tracks, so that every lane group is a
+// register and the lane where a new end comes in is known when compiling.
+template <unsigned Tracks>
+std::int64_t playSortedEndsSse2(FewTrackEnds& tracks, PreviousRequests& previous, const std::int32_t* items,
+                                std::size_t count, std::uint32_t first)
+{
+    constexpr unsigned groups = (Tracks + laneCount - 1) / laneCount;
+    constexpr unsigned topGroup = (Tracks - 1) / laneCount;
+    constexpr unsigned topLane = (Tracks - 1) % laneCount;
+    __m128i ends[groups];
+    for (unsigned group = 0; group < groups; ++group)
+        ends[group] = _mm_load_si128(reinterpret_cast<const __m128i*>(tracks.ends + laneCount * group));
+    const __m128i isTopLane =
+        _mm_setr_epi32(topLane == 0 ? -1 : 0, topLane == 1 ? -1 : 0, topLane == 2 ? -1 : 0, topLane == 3 ? -1 : 0);
+    std::int64_t hits = 0;
+    for (std::size_t index = 0; index < count; ++index) {
+        const auto position = static_cast<std::uint32_t>(first + index);
+        const std::uint32_t previousPlusOne = previous.exchange(items[index], position);
+        const bool repeat = previousPlusOne == position && previousPlusOne != 0;
+        // A first request or a repeat asks for no track: no end is at most
+        // INT_MIN, as every end is -1 or more.
+        const std::int32_t fits =
+            previousPlusOne == 0 || repeat ? INT32_MIN : static_cast<std::int32_t>(previousPlusOne);
+        const __m128i fitsAll = _mm_set1_epi32(fits);
+        const __m128i positionAll = _mm_set1_epi32(static_cast<std::int32_t>(position));
+        // No end fits when even the smallest lies above p + 1.
+        const __m128i noneFit = _mm_shuffle_epi32(_mm_cmpgt_epi32(ends[0], fitsAll), 0);
+        __m128i moved[groups];
+#pragma GCC unroll 8
+        for (unsigned group = 0; group < groups; ++group) {
+            // Each lane's upper neighbour; the top lane's is the new end.
+            __m128i upper = _mm_srli_si128(ends[group], 4);
+            if (group + 1 < groups)
+                upper = _mm_or_si128(upper, _mm_slli_si128(ends[group + 1], 12));
+            // A lane at or above the end taken out takes its neighbour: the
+            // lanes whose upper neighbour lies above p + 1. The top lane's
+            // is the new end, which lies above it, as do the unused ends.
+            if (group == topGroup)
+                upper = _mm_or_si128(_mm_andnot_si128(isTopLane, upper), _mm_and_si128(isTopLane, positionAll));
+            const __m128i takes = _mm_andnot_si128(noneFit, _mm_cmpgt_epi32(upper, fitsAll));
+            moved[group] = _mm_or_si128(_mm_andnot_si128(takes, ends[group]), _mm_and_si128(takes, upper));
+        }
+#pragma GCC unroll 8
+        for (unsigned group = 0; group < groups; ++group)
+            ends[group] = moved[group];
+        hits += (repeat ? 1 : 0) + (_mm_cvtsi128_si32(noneFit) == 0 ? 1 : 0);
+    }
+    for (unsigned group = 0; group < groups; ++group)
+        _mm_store_si128(reinterpret_cast<__m128i*>(tracks.ends + laneCount * group), ends[group]);
+    return hits;
+}
+
+// Without tracks only repeats hit.
+template <>
+std::int64_t playSortedEndsSse2<0>(FewTrackEnds&, PreviousRequests& previous, const std::int32_t* items,
+                                   std::size_t count, std::uint32_t first)
+{
+    std::int64_t hits = 0;
+    for (std::size_t index = 0; index < count; ++index) {
+        const auto position = static_cast<std::uint32_t>(first + index);
+        const std::uint32_t previousPlusOne = previous.exchange(items[index], position);
+        hits += previousPlusOne == position && previousPlusOne != 0 ? 1 : 0;
+    }
+    return hits;
+}
+
+using SortedEndsPlay = std::int64_t (*)(FewTrackEnds&, PreviousRequests&, const std::int32_t*, std::size_t,
+                                        std::uint32_t);
+
+template <std::size_t... Tracks>
+constexpr std::array<SortedEndsPlay, sizeof...(Tracks)> sortedEndsPlays(std::index_sequence<Tracks...>)
+{
+    return {&playSortedEndsSse2<static_cast<unsigned>(Tracks)>...};
+}
+
+// The play for every count of tracks, by the count.
+constexpr auto sortedEndsPlayFor = sortedEndsPlays(std::make_index_sequence<mostFewTracks + 1>{});
+
+} // namespace
+
+std::int64_t playFewTracksSse2(FewTrackEnds& tracks, PreviousRequests& previous, const std::int32_t* items,
+                               std::size_t count, std::uint32_t first)
+{
+    return sortedEndsPlayFor[tracks.count](tracks, previous, items, count, first);
+}
+#endif
+
+} // namespace planner

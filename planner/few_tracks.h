@@ -1,0 +1,87 @@
+// The tracks of the forward count (track_count.cpp) when they are few: the
+// positions where each track's last interval ends, held sorted in a small
+// array (in SSE2 registers, four to a register).
+//
+//   for each position t, whose item was last requested at p:
+//     no p:       a miss
+//     p = t - 1:  a hit that holds no track
+//     otherwise:  c = how many ends are at most p + 1
+//                 c = 0: a miss
+//                 else:  a hit; the end c-1 (the latest of them, best fit)
+//                        goes, those above it move down one, and t, which
+//                        lies above them all, becomes the last end
+//
+// Tracks never used end at -1, below every position, so they are taken only
+// when no used one fits, and the array stays sorted without a count of
+// them. The SSE2 play does the step for every request without a branch on
+// hit or miss, which no processor foresees: each lane takes its upper
+// neighbour exactly when it lies at or above the end taken out. The
+// reference is the linear scan of tests/planner_reference.h, to which
+// tests/planner_test.cpp holds both plays, and the SSE2 play to its
+// portable twin.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "fastpaths.h"
+#include "latest_positions.h"
+
+namespace planner {
+
+// Up to this many tracks (cache slots less one) the ends are the array;
+// above it, the end tree of track_count.cpp.
+constexpr std::int64_t mostFewTracks = 32;
+
+// The ends, ascending; the lanes beyond `count` hold unusedTrackEnd, above
+// every position, so that they are never taken and the array stays sorted.
+struct FewTrackEnds {
+    alignas(16) std::int32_t ends[mostFewTracks];
+    unsigned count = 0;
+};
+constexpr std::int32_t unusedTrackEnd = INT32_MAX;
+constexpr std::int32_t neverUsedTrackEnd = -1;
+
+// Plays `count` items from position `first` on and returns how many hit:
+// the step of the forward count for any kind of tracks, whose
+// `takeTrack(fits, position)` gives the interval (p, position) a track that
+// ends at or before fits = p + 1, if one does.
+template <typename TakeTrack>
+std::int64_t playIntervals(PreviousRequests& previous, const std::int32_t* items, std::size_t count,
+                           std::uint32_t first, TakeTrack&& takeTrack)
+{
+    std::int64_t hits = 0;
+    for (std::size_t index = 0; index < count; ++index) {
+        const auto position = static_cast<std::uint32_t>(first + index);
+        const std::uint32_t previousPlusOne = previous.exchange(items[index], position);
+        if (previousPlusOne == 0)
+            continue;
+        if (previousPlusOne == position || takeTrack(previousPlusOne, position))
+            ++hits;
+    }
+    return hits;
+}
+
+// Sets up `count` tracks (0 to mostFewTracks), none used yet.
+void startFewTracks(FewTrackEnds& tracks, unsigned count);
+
+// Plays `count` items from position `first` on: returns how many hit.
+std::int64_t playFewTracksPortable(FewTrackEnds& tracks, PreviousRequests& previous, const std::int32_t* items,
+                                   std::size_t count, std::uint32_t first);
+#if BATCHCOUNTERS_SSE2
+std::int64_t playFewTracksSse2(FewTrackEnds& tracks, PreviousRequests& previous, const std::int32_t* items,
+                               std::size_t count, std::uint32_t first);
+inline std::int64_t playFewTracks(FewTrackEnds& tracks, PreviousRequests& previous, const std::int32_t* items,
+                                  std::size_t count, std::uint32_t first)
+{
+    return playFewTracksSse2(tracks, previous, items, count, first);
+}
+#else
+inline std::int64_t playFewTracks(FewTrackEnds& tracks, PreviousRequests& previous, const std::int32_t* items,
+                                  std::size_t count, std::uint32_t first)
+{
+    return playFewTracksPortable(tracks, previous, items, count, first);
+}
+#endif
+
+} // namespace planner

@@ -1,0 +1,233 @@
+// The fewest misses counted forwards, while the requests are read, with no
+// table of them and no next uses.
+//
+// A request hits when its item stayed cached since the item's previous
+// request, so the hits of any schedule are intervals (previous request,
+// this request) of positions. A schedule can keep a set of them exactly
+// when at every position at most K-1 kept intervals lie open around it (the
+// K-th slot holds the item requested there), and the fewest misses keep the
+// most intervals so. That is interval scheduling on K-1 tracks, which the
+// greedy by earliest end solves exactly when it gives each interval the
+// track that became free latest before it opens (best fit; Faigle and
+// Nawijn, Carlisle and Lloyd). The intervals come in order of their ends as
+// the requests do:
+//
+//   for each position t, whose item was last requested at p:
+//     no p:       a miss (the item's first request)
+//     p = t - 1:  a hit, around which no position lies: it needs no track
+//     otherwise:  of the tracks whose last interval ends at or before p + 1
+//                 (a track never used ends before every position), the one
+//                 that ends latest takes (p, t) and ends at t: a hit; with
+//                 no such track, a miss
+//
+// It gives the same count as Belady's farthest-next-use rule, which the
+// tests hold it to through the linear scan of tests/planner_reference.h.
+// The tracks are a sorted array for few of them (few_tracks.h); for more,
+// a set of end positions in a tree of bitset words (below), plus a count of
+// tracks never used.
+#include <algorithm>
+#include <bit>
+#include <cassert>
+#include <cstdint>
+#include <memory>
+
+#include "few_tracks.h"
+#include "large_table.h"
+#include "latest_positions.h"
+#include "planner.h"
+
+namespace planner {
+
+std::uint32_t PreviousRequests::exchangeOther(std::int32_t item, std::uint32_t position)
+{
+    if (others.bits == 0) {
+        others.multiplier = drawMultiplier();
+        others.resize(4);
+    }
+    return static_cast<std::uint32_t>(others.exchange(item, position, -1) + 1);
+}
+
+namespace {
+
+constexpr unsigned wordBits = 64;
+constexpr unsigned wordShift = 6;
+constexpr unsigned mostLevels = 6; // 64^6 positions is far beyond 32 bits
+constexpr std::uint32_t noEnd = UINT32_MAX;
+
+std::uint64_t bitOf(std::uint32_t position) { return std::uint64_t{1} << (position % wordBits); }
+unsigned highestBit(std::uint64_t word) { return wordBits - 1 - static_cast<unsigned>(std::countl_zero(word)); }
+unsigned lowestBit(std::uint64_t word) { return static_cast<unsigned>(std::countr_zero(word)); }
+
+// The end positions of the used tracks, as a tree of 64-bit words: bit i of
+// a word on level k+1 says that word i below it is not zero. The levels
+// grow, by doubling, with the positions played, so that a file's tree is
+// as large as the requests it holds.
+struct EndTree {
+    LargeTable<std::uint64_t> levels[mostLevels];
+    unsigned height = 1;
+    std::uint64_t covered = 0;       // positions the levels have room for
+    std::uint64_t mostPositions = 0; // the requests the file claims
+    std::uint32_t smallest = noEnd;
+    std::int64_t neverUsed = 0;
+
+    void makeRoomFor(std::uint32_t position)
+    {
+        if (position < covered)
+            return;
+        // Never beyond the positions there are, so that the top level stays
+        // one word.
+        assert(position < mostPositions);
+        covered = std::min<std::uint64_t>(std::max<std::uint64_t>(covered * 2, 4096), mostPositions);
+        std::uint64_t words = covered;
+        for (unsigned level = 0; level < height; ++level) {
+            words = (words + wordBits - 1) / wordBits;
+            levels[level].resize(static_cast<std::size_t>(words));
+        }
+    }
+
+    void insert(std::uint32_t position)
+    {
+        for (unsigned level = 0; level < height; ++level, position >>= wordShift)
+            levels[level][position >> wordShift] |= bitOf(position);
+    }
+
+    void remove(std::uint32_t position)
+    {
+        for (unsigned level = 0; level < height; ++level, position >>= wordShift) {
+            std::uint64_t& word = levels[level][position >> wordShift];
+            word &= ~bitOf(position);
+            if (word != 0)
+                return;
+        }
+    }
+
+    // From bit `index` of a word on `level`, down to the position its
+    // highest (or lowest) bit below leads to.
+    std::uint32_t descend(unsigned level, std::uint32_t index, bool highest) const
+    {
+        while (level-- > 0) {
+            const std::uint64_t word = levels[level][index];
+            index = index * wordBits + (highest ? highestBit(word) : lowestBit(word));
+        }
+        return index;
+    }
+
+    // The largest end at most `limit`; there is one (smallest <= limit).
+    std::uint32_t largestUpTo(std::uint32_t limit) const
+    {
+        std::uint32_t index = limit;
+        for (unsigned level = 0;; ++level) {
+            const unsigned bit = index % wordBits;
+            const std::uint64_t word = levels[level][index >> wordShift] & (~std::uint64_t{0} >> (wordBits - 1 - bit));
+            if (word != 0)
+                return descend(level, (index & ~(wordBits - 1)) | highestBit(word), true);
+            assert(level + 1 < height && (index >> wordShift) > 0);
+            index = (index >> wordShift) - 1; // the words below this one
+        }
+    }
+
+    // The smallest end above `limit`, or noEnd.
+    std::uint32_t smallestAbove(std::uint32_t limit) const
+    {
+        std::uint64_t index = std::uint64_t{limit} + 1;
+        for (unsigned level = 0; level < height; ++level) {
+            if ((index >> wordShift) >= levels[level].size())
+                return noEnd;
+            const unsigned bit = index % wordBits;
+            const std::uint64_t word = levels[level][index >> wordShift] & (~std::uint64_t{0} << bit);
+            if (word != 0)
+                return descend(
+                    level, static_cast<std::uint32_t>((index & ~std::uint64_t{wordBits - 1}) | lowestBit(word)), false);
+            index = (index >> wordShift) + 1; // the words above this one
+        }
+        return noEnd;
+    }
+
+    // Interval (p, position) asks for a track whose last interval ends at or
+    // before fits = p + 1; true when one takes it.
+    bool take(std::uint32_t fits, std::uint32_t position)
+    {
+        makeRoomFor(position);
+        if (smallest != noEnd && smallest <= fits) {
+            const std::uint32_t taken = largestUpTo(fits);
+            remove(taken);
+            if (taken == smallest)
+                smallest = smallestAbove(taken);
+        } else if (neverUsed > 0) {
+            --neverUsed;
+        } else {
+            return false;
+        }
+        insert(position);
+        smallest = std::min(smallest, position);
+        return true;
+    }
+};
+
+std::int64_t playManyTracks(EndTree& tracks, PreviousRequests& previous, const std::int32_t* items, std::size_t count,
+                            std::uint32_t first)
+{
+    return playIntervals(previous, items, count, first,
+                         [&](std::uint32_t fits, std::uint32_t position) { return tracks.take(fits, position); });
+}
+
+// The count's state, from startForwardCount to finishForwardCount.
+struct ForwardCount {
+    PreviousRequests previous;
+    FewTrackEnds fewTracks;
+    EndTree manyTracks;
+    bool few = true;
+    std::uint32_t played = 0;
+    std::int64_t hits = 0;
+};
+
+std::unique_ptr<ForwardCount> forward;
+
+unsigned heightFor(std::uint64_t positions)
+{
+    unsigned height = 1;
+    for (std::uint64_t words = (positions + wordBits - 1) / wordBits; words > 1;
+         words = (words + wordBits - 1) / wordBits)
+        ++height;
+    return height;
+}
+
+} // namespace
+
+void startForwardCount()
+{
+    assert(capacity > 0);
+    forward = std::make_unique<ForwardCount>();
+    const std::int64_t tracks = std::int64_t{capacity} - 1;
+    forward->few = tracks <= mostFewTracks;
+    if (forward->few) {
+        startFewTracks(forward->fewTracks, static_cast<unsigned>(tracks));
+    } else {
+        forward->manyTracks.neverUsed = tracks;
+        forward->manyTracks.mostPositions = static_cast<std::uint64_t>(std::max(requestCount, 1));
+        forward->manyTracks.height = heightFor(forward->manyTracks.mostPositions);
+    }
+}
+
+void countForward(const std::int32_t* items, std::size_t count)
+{
+    ForwardCount& state = *forward;
+    assert(std::uint64_t{state.played} + count <= static_cast<std::uint64_t>(requestCount));
+    state.hits += state.few ? playFewTracks(state.fewTracks, state.previous, items, count, state.played)
+                            : playManyTracks(state.manyTracks, state.previous, items, count, state.played);
+    state.played += static_cast<std::uint32_t>(count);
+}
+
+void finishForwardCount()
+{
+    // The requests the file claims but does not hold are all for item 0:
+    // the first of them is played, and every later one repeats it and hits.
+    if (static_cast<std::int64_t>(forward->played) < requestCount) {
+        const std::int32_t itemZero = 0;
+        countForward(&itemZero, 1);
+    }
+    misses = static_cast<std::int32_t>(std::int64_t{forward->played} - forward->hits);
+    forward.reset();
+}
+
+} // namespace planner

@@ -1,0 +1,169 @@
+// The count played forwards as the requests are read, held to the original
+// linear scan: on random sequences of every shape, through both kinds of
+// tracks, with the SSE2 play held to its portable twin, and on whole files
+// read in pieces of every size.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <random>
+#include <string>
+
+#include "fault_host.h"
+#include "few_tracks.h"
+#include "planner.h"
+#include "planner_reference.h"
+#include "scratch_folder.h"
+
+namespace {
+
+using Items = std::vector<std::int32_t>;
+
+std::int32_t linearScanMisses(std::int32_t claimed, std::int32_t slots, const Items& read)
+{
+    reference::PlannerTables t;
+    t.requestCount = claimed;
+    t.capacity = slots;
+    t.requests = read;
+    t.requests.resize(static_cast<std::size_t>(std::max(claimed, 0)), 0);
+    reference::buildNextUse(t);
+    reference::countMisses(t);
+    return t.misses;
+}
+
+// The forward count of `read` (the file claiming `claimed` requests), fed in
+// batches of random lengths.
+std::int32_t forwardMisses(std::mt19937& random, std::int32_t claimed, std::int32_t slots, const Items& read)
+{
+    planner::resetTables();
+    planner::requestCount = claimed;
+    planner::capacity = slots;
+    planner::startForwardCount();
+    for (std::size_t from = 0; from < read.size();) {
+        const std::size_t count = std::min<std::size_t>(read.size() - from, 1 + random() % 700);
+        planner::countForward(read.data() + from, count);
+        from += count;
+    }
+    planner::finishForwardCount();
+    return planner::misses;
+}
+
+// Items from `distinct` values: from 0 up, or some of them (`wideShare` in
+// eight) anywhere in 32 bits, negative ones and those past 65535 included.
+Items randomItems(std::mt19937& random, std::size_t length, std::uint32_t distinct, unsigned wideShare)
+{
+    Items values(distinct);
+    for (std::uint32_t k = 0; k < distinct; ++k)
+        values[k] = random() % 8 < wideShare ? static_cast<std::int32_t>(random()) : static_cast<std::int32_t>(k);
+    Items items(length);
+    for (std::int32_t& item : items) {
+        // Some runs of one item, so that repeats (which need no track) come.
+        item = random() % 6 == 0 && &item != items.data() ? (&item)[-1] : values[random() % distinct];
+    }
+    return items;
+}
+
+// Slots on both sides of the few tracks' limit and far above it, over
+// items few and many, narrow and wide, with files that hold fewer items
+// than they claim.
+TEST(ForwardCount, MatchesTheLinearScanOnRandomSequences)
+{
+    constexpr auto fewLimit = static_cast<std::int32_t>(planner::mostFewTracks + 1);
+    const std::array<std::int32_t, 12> slotCounts{
+        1, 2, 3, 5, 9, fewLimit - 1, fewLimit, fewLimit + 1, fewLimit + 2, 100, 700, 5000};
+    const std::array<std::uint32_t, 5> distinctCounts{2, 40, 150, 1000, 6000};
+    std::mt19937 random(2412);
+    for (const std::int32_t slots : slotCounts) {
+        for (int round = 0; round < 20; ++round) {
+            const std::uint32_t distinct = distinctCounts[static_cast<std::size_t>(round % 5)];
+            const Items read = randomItems(random, round % 2 == 0 ? 3000 : 1 + random() % 400, distinct,
+                                           static_cast<unsigned>(round / 5 % 4) * 3 % 9);
+            const auto claimed = static_cast<std::int32_t>(read.size() + (round % 3 == 0 ? 1 + random() % 9 : 0));
+            ASSERT_EQ(forwardMisses(random, claimed, slots, read), linearScanMisses(claimed, slots, read))
+                << slots << " slots, round " << round;
+        }
+    }
+}
+
+// Long runs over few slots: ends left far behind, in words of the end tree
+// that other ends have left empty, and a tree grown many times.
+TEST(ForwardCount, MatchesTheLinearScanOverLongRuns)
+{
+    std::mt19937 random(5);
+    for (const std::int32_t slots : {2, 10, 34, 40, 300}) {
+        for (const std::uint32_t distinct : {3u, 50u, 2000u}) {
+            Items read(40000);
+            for (std::int32_t& item : read)
+                item = static_cast<std::int32_t>(random() % 7 == 0 ? random() % 5 : random() % distinct);
+            ASSERT_EQ(forwardMisses(random, 40000, slots, read), linearScanMisses(40000, slots, read))
+                << slots << " slots, " << distinct << " items";
+        }
+    }
+}
+
+// The few tracks' SSE2 play against the portable one, batch by batch: the
+// same hits and the same ends after every batch; and the portable play
+// against the linear scan.
+TEST(ForwardCount, FewTracksSse2PlayMatchesThePortablePlay)
+{
+    std::mt19937 random(99);
+    for (unsigned tracks = 0; tracks <= planner::mostFewTracks; ++tracks) {
+        for (int round = 0; round < 6; ++round) {
+            const Items items = randomItems(random, 2000, tracks + 2 + random() % 300, round % 3);
+            planner::FewTrackEnds portable;
+            planner::startFewTracks(portable, tracks);
+            planner::PreviousRequests portablePrevious;
+            std::int64_t portableHits = 0;
+#if BATCHCOUNTERS_SSE2
+            planner::FewTrackEnds sse2;
+            planner::startFewTracks(sse2, tracks);
+            planner::PreviousRequests sse2Previous;
+            std::int64_t sse2Hits = 0;
+#endif
+            for (std::uint32_t from = 0; from < items.size(); from += 250) {
+                portableHits +=
+                    planner::playFewTracksPortable(portable, portablePrevious, items.data() + from, 250, from);
+#if BATCHCOUNTERS_SSE2
+                sse2Hits += planner::playFewTracksSse2(sse2, sse2Previous, items.data() + from, 250, from);
+                ASSERT_TRUE(std::equal(sse2.ends, sse2.ends + planner::mostFewTracks, portable.ends))
+                    << tracks << " tracks, round " << round << ", from " << from;
+                ASSERT_EQ(sse2Hits, portableHits) << tracks << " tracks, round " << round << ", from " << from;
+#endif
+            }
+            const auto length = static_cast<std::int32_t>(items.size());
+            EXPECT_EQ(length - portableHits, linearScanMisses(length, static_cast<std::int32_t>(tracks + 1), items))
+                << tracks << " tracks, round " << round;
+        }
+    }
+}
+
+// Whole files through rudeziv's reading and counting, read in pieces of
+// every size: files whose items start narrow (counted forwards, even where
+// wide ones come later) and files that start wide (counted with next uses)
+// give the linear scan's count of what the byte-by-byte reader reads.
+TEST(ForwardCount, ReadingAndCountingAFileGivesTheLinearScansCount)
+{
+    testing_support::ScratchFolder folder;
+    std::mt19937 random(31);
+    for (int round = 0; round < 24; ++round) {
+        const std::int32_t slots =
+            std::array<std::int32_t, 6>{0, 1, 4, 33, 40, 500}[static_cast<std::size_t>(round % 6)];
+        const Items items = randomItems(random, 2000 + random() % 7000, 30 + random() % 900, 0);
+        std::string text = std::to_string(items.size() + (round % 4 == 0 ? 3 : 0)) + " " + std::to_string(slots) + "\n";
+        for (std::size_t at = 0; at < items.size(); ++at) {
+            // A wide item late in some files, and in front in others.
+            const bool wide = (round % 3 == 1 && at == items.size() - 10) || (round % 3 == 2 && at == 0);
+            text += std::to_string(wide ? -70000 - items[at] : items[at]) + (at % 9 == 8 ? "\r\n" : " ");
+        }
+        const reference::PlannerTables read = reference::readRequestFile(text);
+        const std::int32_t expected = linearScanMisses(read.requestCount, read.capacity, read.requests);
+        testing_support::writeBytes("rudeziv.in", text);
+        testing_support::FaultHost host;
+        host.limitReads(static_cast<std::int32_t>(1 + random() % 5000));
+        planner::resetTables();
+        planner::readAndCountRequests();
+        EXPECT_EQ(planner::misses, expected) << "round " << round;
+    }
+}
+
+} // namespace
