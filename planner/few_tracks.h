@@ -56,8 +56,12 @@ std::int64_t playIntervals(PreviousRequests& previous, const std::int32_t* items
         const std::uint32_t previousPlusOne = previous.exchange(items[index], position);
         if (previousPlusOne == 0)
             continue;
-        if (previousPlusOne == position || takeTrack(previousPlusOne, position))
+        // A repeat is rare; whether a track takes the interval is counted
+        // without a branch, which no processor could foresee.
+        if (previousPlusOne == position)
             ++hits;
+        else
+            hits += takeTrack(previousPlusOne, position) ? 1 : 0;
     }
     return hits;
 }

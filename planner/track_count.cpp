@@ -61,8 +61,9 @@ unsigned lowestBit(std::uint64_t word) { return static_cast<unsigned>(std::count
 // The end positions of the used tracks, as a tree of 64-bit words: bit i of
 // a word on level k+1 says that word i below it is not zero. The levels
 // grow, by doubling, with the positions played, so that a file's tree is
-// as large as the requests it holds.
-struct EndTree {
+// as large as the requests it holds; never beyond the positions the file
+// claims, so that the top level stays one word.
+struct EndTreeLevels {
     LargeTable<std::uint64_t> levels[mostLevels];
     unsigned height = 1;
     std::uint64_t covered = 0;       // positions the levels have room for
@@ -70,30 +71,60 @@ struct EndTree {
     std::uint32_t smallest = noEnd;
     std::int64_t neverUsed = 0;
 
-    void makeRoomFor(std::uint32_t position)
+    void makeRoomFor(std::uint64_t positions)
     {
-        if (position < covered)
+        assert(positions <= mostPositions);
+        if (positions <= covered)
             return;
-        // Never beyond the positions there are, so that the top level stays
-        // one word.
-        assert(position < mostPositions);
-        covered = std::min<std::uint64_t>(std::max<std::uint64_t>(covered * 2, 4096), mostPositions);
+        covered = std::min(std::max({covered * 2, positions, std::uint64_t{4096}}), mostPositions);
         std::uint64_t words = covered;
         for (unsigned level = 0; level < height; ++level) {
             words = (words + wordBits - 1) / wordBits;
             levels[level].resize(static_cast<std::size_t>(words));
         }
     }
+};
 
+// The tree as one batch of requests works on it: the words of each level,
+// and the counts, in locals of its own, taken once and given back once, so
+// that a store to a word never makes the compiler fetch them again; the
+// height is fixed, so that every walk is straight code.
+template <unsigned Height>
+struct EndTree {
+    std::uint64_t* levels[Height];
+    std::size_t words[Height];
+    std::uint32_t smallest;
+    std::int64_t neverUsed;
+
+    explicit EndTree(EndTreeLevels& tree) : smallest(tree.smallest), neverUsed(tree.neverUsed)
+    {
+        for (unsigned level = 0; level < Height; ++level) {
+            levels[level] = tree.levels[level].data();
+            words[level] = tree.levels[level].size();
+        }
+    }
+
+    void giveBack(EndTreeLevels& tree) const
+    {
+        tree.smallest = smallest;
+        tree.neverUsed = neverUsed;
+    }
+
+    // A word that was empty gets its summary bits set.
     void insert(std::uint32_t position)
     {
-        for (unsigned level = 0; level < height; ++level, position >>= wordShift)
+        std::uint64_t& word = levels[0][position >> wordShift];
+        const bool wasEmpty = word == 0;
+        word |= bitOf(position);
+        for (unsigned level = 1; wasEmpty && level < Height; ++level) {
+            position >>= wordShift;
             levels[level][position >> wordShift] |= bitOf(position);
+        }
     }
 
     void remove(std::uint32_t position)
     {
-        for (unsigned level = 0; level < height; ++level, position >>= wordShift) {
+        for (unsigned level = 0; level < Height; ++level, position >>= wordShift) {
             std::uint64_t& word = levels[level][position >> wordShift];
             word &= ~bitOf(position);
             if (word != 0)
@@ -103,11 +134,12 @@ struct EndTree {
 
     // From bit `index` of a word on `level`, down to the position its
     // highest (or lowest) bit below leads to.
-    std::uint32_t descend(unsigned level, std::uint32_t index, bool highest) const
+    template <bool Highest>
+    std::uint32_t descend(unsigned level, std::uint32_t index) const
     {
         while (level-- > 0) {
             const std::uint64_t word = levels[level][index];
-            index = index * wordBits + (highest ? highestBit(word) : lowestBit(word));
+            index = index * wordBits + (Highest ? highestBit(word) : lowestBit(word));
         }
         return index;
     }
@@ -120,8 +152,8 @@ struct EndTree {
             const unsigned bit = index % wordBits;
             const std::uint64_t word = levels[level][index >> wordShift] & (~std::uint64_t{0} >> (wordBits - 1 - bit));
             if (word != 0)
-                return descend(level, (index & ~(wordBits - 1)) | highestBit(word), true);
-            assert(level + 1 < height && (index >> wordShift) > 0);
+                return descend<true>(level, (index & ~(wordBits - 1)) | highestBit(word));
+            assert(level + 1 < Height && (index >> wordShift) > 0);
             index = (index >> wordShift) - 1; // the words below this one
         }
     }
@@ -130,52 +162,79 @@ struct EndTree {
     std::uint32_t smallestAbove(std::uint32_t limit) const
     {
         std::uint64_t index = std::uint64_t{limit} + 1;
-        for (unsigned level = 0; level < height; ++level) {
-            if ((index >> wordShift) >= levels[level].size())
+        for (unsigned level = 0; level < Height; ++level) {
+            if ((index >> wordShift) >= words[level])
                 return noEnd;
             const unsigned bit = index % wordBits;
             const std::uint64_t word = levels[level][index >> wordShift] & (~std::uint64_t{0} << bit);
             if (word != 0)
-                return descend(
-                    level, static_cast<std::uint32_t>((index & ~std::uint64_t{wordBits - 1}) | lowestBit(word)), false);
+                return descend<false>(
+                    level, static_cast<std::uint32_t>((index & ~std::uint64_t{wordBits - 1}) | lowestBit(word)));
             index = (index >> wordShift) + 1; // the words above this one
         }
         return noEnd;
     }
 
     // Interval (p, position) asks for a track whose last interval ends at or
-    // before fits = p + 1; true when one takes it.
+    // before fits = p + 1; true when one takes it. Mostly the latest such
+    // end lies in the word of fits itself; a track never used is taken only
+    // when no used one fits. The new end goes in before the one taken comes
+    // out, so that a word they share never looks empty.
     bool take(std::uint32_t fits, std::uint32_t position)
     {
-        makeRoomFor(position);
-        if (smallest != noEnd && smallest <= fits) {
-            const std::uint32_t taken = largestUpTo(fits);
+        const std::uint64_t below =
+            levels[0][fits >> wordShift] & (~std::uint64_t{0} >> (wordBits - 1 - fits % wordBits));
+        std::uint32_t taken = noEnd;
+        if (below != 0)
+            taken = (fits & ~(wordBits - 1)) | highestBit(below);
+        else if (smallest <= fits)
+            taken = largestUpTo(fits);
+        else if (neverUsed > 0)
+            --neverUsed;
+        else
+            return false;
+        insert(position);
+        if (taken != noEnd) {
             remove(taken);
             if (taken == smallest)
                 smallest = smallestAbove(taken);
-        } else if (neverUsed > 0) {
-            --neverUsed;
-        } else {
-            return false;
         }
-        insert(position);
         smallest = std::min(smallest, position);
         return true;
     }
 };
 
-std::int64_t playManyTracks(EndTree& tracks, PreviousRequests& previous, const std::int32_t* items, std::size_t count,
-                            std::uint32_t first)
+template <unsigned Height>
+std::int64_t playManyTracksOf(EndTreeLevels& tree, PreviousRequests& previous, const std::int32_t* items,
+                              std::size_t count, std::uint32_t first)
 {
-    return playIntervals(previous, items, count, first,
-                         [&](std::uint32_t fits, std::uint32_t position) { return tracks.take(fits, position); });
+    EndTree<Height> tracks(tree);
+    const std::int64_t hits =
+        playIntervals(previous, items, count, first,
+                      [&](std::uint32_t fits, std::uint32_t position) { return tracks.take(fits, position); });
+    tracks.giveBack(tree);
+    return hits;
+}
+
+std::int64_t playManyTracks(EndTreeLevels& tree, PreviousRequests& previous, const std::int32_t* items,
+                            std::size_t count, std::uint32_t first)
+{
+    tree.makeRoomFor(std::uint64_t{first} + count);
+    switch (tree.height) {
+    case 1: return playManyTracksOf<1>(tree, previous, items, count, first);
+    case 2: return playManyTracksOf<2>(tree, previous, items, count, first);
+    case 3: return playManyTracksOf<3>(tree, previous, items, count, first);
+    case 4: return playManyTracksOf<4>(tree, previous, items, count, first);
+    case 5: return playManyTracksOf<5>(tree, previous, items, count, first);
+    default: return playManyTracksOf<mostLevels>(tree, previous, items, count, first);
+    }
 }
 
 // The count's state, from startForwardCount to finishForwardCount.
 struct ForwardCount {
     PreviousRequests previous;
     FewTrackEnds fewTracks;
-    EndTree manyTracks;
+    EndTreeLevels manyTracks;
     bool few = true;
     std::uint32_t played = 0;
     std::int64_t hits = 0;
