@@ -126,10 +126,22 @@ void countFewestMisses();
 void startForwardCount();
 void countForward(const std::int32_t* items, std::size_t count);
 void finishForwardCount();
+// With a slot for every item no item is ever evicted, and each misses once:
+// while that holds, counting the distinct items is the whole count.
+// countDistinctWhileTheyFit takes the next items in request order and
+// says whether they still fit; finishCountingDistinct adds item 0 of the
+// requests the file claims but does not hold and, if all fit, leaves the
+// result in misses.
+void startCountingDistinct();
+bool countDistinctWhileTheyFit(const std::int32_t* items, std::size_t count);
+bool finishCountingDistinct();
 // Reads "rudeziv.in" and leaves its count in misses. A file whose first
 // items are all from 0 to 65535 is counted forwards as it is read; any other
 // is read into requests and counted with its next uses
-// (countFewestMisses), which is faster for wide items.
+// (countFewestMisses), which is faster for wide items. Where the first
+// items leave room to spare and the file can be read again, only the
+// distinct items are counted first, and the file is read again from the
+// start only if they come to more than the slots.
 void readAndCountRequests();
 
 // Writes misses and CR LF to "rudeziv.out"; records a failure in

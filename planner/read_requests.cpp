@@ -24,8 +24,12 @@
 #include <bit>
 #include <cassert>
 #include <cstring>
+#include <functional>
 #include <new>
+#include <system_error>
+#include <thread>
 
+#include "batch_ring.h"
 #include "byte_classes.h"
 #include "latest_positions.h"
 #include "planner.h"
@@ -372,29 +376,118 @@ void finishReading(RequestStream& in)
         (void)platform::calls.close(in.handle); // nothing was written: closing cannot lose anything
 }
 
-// Hands the items to `take` a batch at a time, in order, until N are read
-// or a read fails. Once a read fails every later one fails without
+// Reads up to `wanted` items into `batch` (a table of the caller's own,
+// which keeps a table's end out of the loop); returns how many, 0 once a
+// read has failed. Once a read fails every later one fails without
 // consuming anything, so the remaining rounds are skipped: those positions
-// stay item 0. The batch is a table of the loop's own, which keeps the
-// table's end out of the loop.
-template <typename Take>
-void readItems(RequestStream& in, Take&& take)
+// stay item 0.
+std::size_t readBatch(RequestStream& in, std::int32_t* batch, std::size_t wanted)
 {
-    constexpr std::size_t batchSize = 4096;
+    if (in.failed)
+        return 0;
+    std::size_t got = readNumbersInBulk(in, batch, wanted);
+    // A number the bulk reader leaves is read on its own; in the portable
+    // build a few more with it, so that a stretch of longer numbers is not
+    // classified again for every one of them.
+    const std::size_t singly = got > 0 ? 0 : bulkTakesLongerNumbers ? 1 : std::min(wanted, singlyAfterBulk);
+    for (std::size_t taken = 0; taken < singly && readNumber(in, batch[got]); ++taken)
+        ++got;
+    return got;
+}
+
+constexpr std::size_t batchSize = 4096;
+
+// Hands the next items to `take` a batch at a time, in order, until `left`
+// more are read or a read fails.
+template <typename Take>
+void readItems(RequestStream& in, std::uint32_t left, Take&& take)
+{
     std::int32_t batch[batchSize];
-    for (auto left = static_cast<std::uint32_t>(std::max(requestCount, 0)); left > 0 && !in.failed;) {
-        const std::size_t wanted = std::min<std::size_t>(left, batchSize);
-        std::size_t got = readNumbersInBulk(in, batch, wanted);
-        // A number the bulk reader leaves is read on its own; in the
-        // portable build a few more with it, so that a stretch of longer
-        // numbers is not classified again for every one of them.
-        const std::size_t singly = got > 0 ? 0 : bulkTakesLongerNumbers ? 1 : std::min(wanted, singlyAfterBulk);
-        for (std::size_t taken = 0; taken < singly && readNumber(in, batch[got]); ++taken)
-            ++got;
-        if (got > 0)
-            take(batch, got);
+    while (left > 0) {
+        const std::size_t got = readBatch(in, batch, std::min<std::size_t>(left, batchSize));
+        if (got == 0)
+            return;
+        take(batch, got);
         left -= static_cast<std::uint32_t>(got);
     }
+}
+
+// From this many items left on, the rest is read ahead on a thread of its
+// own while it is counted: a request takes a few nanoseconds to read and a
+// few to count, and the two then take the time of the slower one. Below it,
+// starting the thread would cost more than it saves.
+constexpr std::uint32_t readAheadFrom = std::uint32_t{1} << 18;
+
+// The reading thread's loop: fills the ring's batches until `left` items are
+// read, a read fails or the counter stops.
+void readAhead(RequestStream& in, std::uint32_t left, BatchRing& ring)
+{
+    while (left > 0 && !in.failed) {
+        std::int32_t* const batch = ring.batchToFill();
+        if (batch == nullptr)
+            break;
+        std::size_t count = 0;
+        while (count < BatchRing::batchItems && left > 0) {
+            const std::size_t got =
+                readBatch(in, batch + count, std::min<std::size_t>({left, batchSize, BatchRing::batchItems - count}));
+            if (got == 0)
+                break;
+            count += got;
+            left -= static_cast<std::uint32_t>(got);
+        }
+        ring.handOver(count);
+    }
+    ring.finish();
+}
+
+// Hands the next `left` items to `count` in order, reading them on another
+// thread where there are many and the system gives one, until `count`
+// says to stop (false is returned then) or the items are read.
+template <typename Count>
+bool countTheRest(RequestStream& in, std::uint32_t left, Count&& count)
+{
+    bool goOn = true;
+    const auto countBatch = [&](const std::int32_t* items, std::size_t size) {
+        goOn = goOn && count(items, size);
+        return goOn;
+    };
+    BatchRing ring;
+    std::thread reader;
+    if (left >= readAheadFrom) {
+        try {
+            reader = std::thread(readAhead, std::ref(in), left, std::ref(ring));
+        } catch (const std::system_error&) {
+        }
+    }
+    if (!reader.joinable()) {
+        std::int32_t batch[batchSize];
+        while (left > 0 && goOn) {
+            const std::size_t got = readBatch(in, batch, std::min<std::size_t>(left, batchSize));
+            if (got == 0)
+                break;
+            countBatch(batch, got);
+            left -= static_cast<std::uint32_t>(got);
+        }
+        return goOn;
+    }
+    // However the count ends (it may run out of memory), the reader stops
+    // and is joined first.
+    struct Joiner {
+        BatchRing& ring;
+        std::thread& reader;
+        ~Joiner()
+        {
+            ring.abandon();
+            reader.join();
+        }
+    } joiner{ring, reader};
+    const std::int32_t* batch = nullptr;
+    std::size_t size = 0;
+    while (goOn && ring.takeBatch(batch, size)) {
+        countBatch(batch, size);
+        ring.giveBack();
+    }
+    return goOn;
 }
 
 bool allFromZeroTo65535(const std::int32_t* items, std::size_t count)
@@ -412,11 +505,18 @@ void readRequests()
     startReading(in);
     requests.clear();
     reserveForItems(in);
-    readItems(in, [](const std::int32_t* items, std::size_t count) { requests.append(items, count); });
+    readItems(in, static_cast<std::uint32_t>(std::max(requestCount, 0)),
+              [](const std::int32_t* items, std::size_t count) { requests.append(items, count); });
     finishReading(in);
 }
 
-void readAndCountRequests()
+namespace {
+
+// Reads "rudeziv.in" and counts it; with `distinctFirst`, only the distinct
+// items while they all fit, if the first ones do and the file can be read
+// again. Returns false when they came to more than the slots: the count is
+// then still to be made, from the start.
+bool readAndCount(bool distinctFirst)
 {
     RequestStream in;
     startReading(in);
@@ -425,28 +525,48 @@ void readAndCountRequests()
     if (capacity <= 0) {
         finishReading(in);
         misses = std::max(requestCount, 0);
-        return;
+        return true;
     }
     // The first batch decides how the file is counted.
-    enum class Count { undecided, forwards, withNextUses } way = Count::undecided;
-    readItems(in, [&](const std::int32_t* items, std::size_t count) {
-        if (way == Count::undecided) {
-            way = allFromZeroTo65535(items, count) ? Count::forwards : Count::withNextUses;
-            if (way == Count::forwards)
-                startForwardCount();
-            else
-                reserveForItems(in);
+    auto left = static_cast<std::uint32_t>(std::max(requestCount, 0));
+    std::int32_t first[batchSize];
+    const std::size_t got = left > 0 ? readBatch(in, first, std::min<std::size_t>(left, batchSize)) : 0;
+    left -= static_cast<std::uint32_t>(got);
+    if (got == 0 || !allFromZeroTo65535(first, got)) {
+        reserveForItems(in);
+        requests.append(first, got);
+        readItems(in, left, [](const std::int32_t* items, std::size_t count) { requests.append(items, count); });
+        finishReading(in);
+        countFewestMisses();
+        return true;
+    }
+    std::uint64_t size = 0;
+    if (distinctFirst && platform::calls.sizeOf(in.handle, size)) {
+        startCountingDistinct();
+        if (countDistinctWhileTheyFit(first, got)) {
+            const bool fit = countTheRest(in, left, countDistinctWhileTheyFit);
+            finishReading(in);
+            return finishCountingDistinct() && fit;
         }
-        if (way == Count::forwards)
-            countForward(items, count);
-        else
-            requests.append(items, count);
+        (void)finishCountingDistinct(); // the first batch alone is more than the slots
+    }
+    startForwardCount();
+    countForward(first, got);
+    countTheRest(in, left, [](const std::int32_t* items, std::size_t count) {
+        countForward(items, count);
+        return true;
     });
     finishReading(in);
-    if (way == Count::forwards)
-        finishForwardCount();
-    else
-        countFewestMisses();
+    finishForwardCount();
+    return true;
+}
+
+} // namespace
+
+void readAndCountRequests()
+{
+    if (!readAndCount(true))
+        (void)readAndCount(false);
 }
 
 } // namespace planner

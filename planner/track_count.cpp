@@ -230,6 +230,16 @@ std::int64_t playManyTracks(EndTreeLevels& tree, PreviousRequests& previous, con
     }
 }
 
+// While there is a slot for every item seen, the count is the distinct
+// items (from startCountingDistinct to finishCountingDistinct).
+struct DistinctCount {
+    PreviousRequests previous;
+    std::uint32_t played = 0;
+    std::int64_t distinct = 0;
+};
+
+std::unique_ptr<DistinctCount> distinctCount;
+
 // The count's state, from startForwardCount to finishForwardCount.
 struct ForwardCount {
     PreviousRequests previous;
@@ -287,6 +297,33 @@ void finishForwardCount()
     }
     misses = static_cast<std::int32_t>(std::int64_t{forward->played} - forward->hits);
     forward.reset();
+}
+
+void startCountingDistinct() { distinctCount = std::make_unique<DistinctCount>(); }
+
+bool countDistinctWhileTheyFit(const std::int32_t* items, std::size_t count)
+{
+    DistinctCount& state = *distinctCount;
+    std::int64_t firstRequests = 0;
+    for (std::size_t index = 0; index < count; ++index)
+        firstRequests += state.previous.exchange(items[index], state.played + static_cast<std::uint32_t>(index)) == 0;
+    state.played += static_cast<std::uint32_t>(count);
+    state.distinct += firstRequests;
+    return state.distinct <= capacity;
+}
+
+bool finishCountingDistinct()
+{
+    DistinctCount& state = *distinctCount;
+    // The requests the file claims but does not hold are for item 0.
+    const bool tailOfZeros = static_cast<std::int64_t>(state.played) < requestCount;
+    if (tailOfZeros && state.previous.exchange(0, state.played) == 0)
+        ++state.distinct;
+    const bool fit = state.distinct <= capacity;
+    if (fit)
+        misses = static_cast<std::int32_t>(state.distinct);
+    distinctCount.reset();
+    return fit;
 }
 
 } // namespace planner

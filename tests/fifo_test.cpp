@@ -188,14 +188,18 @@ TEST_F(Interrupt, IsIgnoredWhenTheProgramStartsWithItIgnored)
 }
 
 // Whatever follows the N-th item is never read, so rudeziv does not wait for
-// the writer to close a FIFO that already holds all it needs.
-TEST_F(Interrupt, RudezivFinishesOnAFifoThatHoldsAllItsItems)
+// the writer to close a FIFO that already holds all it needs. A FIFO cannot be read twice, so rudeziv counts it in one
+// pass even where its first items leave room to spare (on a file it may count them alone first); both files here end
+// with item 3 coming after its first items fit.
+class RudezivOnAFifo : public Interrupt, public testing::WithParamInterface<std::pair<const char*, const char*>> {};
+
+TEST_P(RudezivOnAFifo, FinishesOnceItHoldsAllItsItems)
 {
     makeFifo("rudeziv.in");
     const Started rudeziv = start(RUDEZIV_PROGRAM, folder.path(), false);
     writer = open((folder.path() / "rudeziv.in").c_str(), O_WRONLY | O_CLOEXEC);
     ASSERT_GE(writer, 0);
-    writeAll(writer, "3 2\n1 2 1\n");
+    writeAll(writer, GetParam().first);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     int status = 0;
     pid_t ended = 0;
@@ -208,7 +212,10 @@ TEST_F(Interrupt, RudezivFinishesOnAFifoThatHoldsAllItsItems)
     close(rudeziv.output);
     ASSERT_EQ(ended, rudeziv.pid) << "rudeziv waited for the writer to close the FIFO";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(testing_support::readBytes(folder.path() / "rudeziv.out"), "2\r\n");
+    EXPECT_EQ(testing_support::readBytes(folder.path() / "rudeziv.out"), GetParam().second);
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, RudezivOnAFifo,
+                         testing::Values(std::pair{"3 2\n1 2 1\n", "2\r\n"}, std::pair{"6 2\n1 2 1 3 1 2\n", "4\r\n"}));
 
 } // namespace

@@ -167,3 +167,92 @@ TEST(ForwardCount, ReadingAndCountingAFileGivesTheLinearScansCount)
 }
 
 } // namespace
+
+// A file long enough to be read ahead on another thread while it is
+// counted: the same count whatever the reads' sizes, and a read that fails
+// ends the file there, as the reader of a single thread does.
+TEST(ForwardCount, ReadingAheadGivesTheCountOfWhatIsRead)
+{
+    testing_support::ScratchFolder folder;
+    std::mt19937 random(4);
+    const Items items = randomItems(random, 400000, 180, 0);
+    for (const std::int32_t slots : {7, 60}) {
+        std::string text = std::to_string(items.size()) + " " + std::to_string(slots) + "\n";
+        for (std::size_t at = 0; at < items.size(); ++at)
+            text += std::to_string(items[at]) + (at % 13 == 12 ? "\r\n" : " ");
+        testing_support::writeBytes("rudeziv.in", text);
+        const struct {
+            std::int32_t readSize;
+            int failingRead; // 0: none
+        } cases[] = {{0, 0}, {61, 0}, {4093, 0}, {1 << 16, 9}, {5000, 150}};
+        for (const auto& c : cases) {
+            const std::size_t delivered =
+                c.failingRead == 0 ? text.size()
+                                   : static_cast<std::size_t>(c.readSize) * static_cast<std::size_t>(c.failingRead - 1);
+            const reference::PlannerTables read = reference::readRequestFile(text.substr(0, delivered));
+            testing_support::FaultHost host;
+            host.limitReads(c.readSize);
+            if (c.failingRead != 0)
+                host.failCall(testing_support::HostCall::Read, c.failingRead, testing_support::hostCode::readFault);
+            planner::resetTables();
+            planner::readAndCountRequests();
+            EXPECT_EQ(planner::misses, linearScanMisses(read.requestCount, read.capacity, read.requests))
+                << slots << " slots, reads of " << c.readSize << ", read " << c.failingRead << " fails";
+        }
+    }
+}
+
+// Files whose first items leave room to spare are first counted by their
+// distinct items alone; where more come than there are slots, the file is
+// read again and counted forwards. Either way the count is the linear
+// scan's, reads of any size and a tail the file does not hold included, and
+// a read that fails while the distinct items are counted ends the file.
+TEST(ForwardCount, DistinctItemsFirstGiveTheLinearScansCount)
+{
+    testing_support::ScratchFolder folder;
+    const struct {
+        const char* name;
+        std::int32_t slots;
+        std::uint32_t distinct;   // items drawn at random from `distinct` values
+        std::int32_t lowest;      // the first of them
+        std::size_t newItemAt;    // where item 70000 + distinct comes, or 0
+        std::int32_t claimedMore; // requests claimed beyond those held
+        int failingRead;          // 0: none
+    } cases[] = {
+        {"all fit", 50, 50, 0, 0, 0, 0},
+        {"all fit, a tail of zeros", 50, 50, 0, 0, 9, 0},
+        {"item 0 of the tail is one too many", 40, 40, 1, 0, 5, 0},
+        {"one too many near the end", 50, 50, 0, 29000, 0, 0},
+        {"many too many later", 60, 3000, 0, 0, 0, 0},
+        {"a wide item one too many", 50, 50, 0, 12000, 3, 0},
+        {"a read fails before more come", 50, 50, 0, 29000, 0, 4},
+    };
+    std::mt19937 random(8);
+    for (const auto& c : cases) {
+        // The first items are only the first few values, so that they fit.
+        Items items(30000);
+        for (std::size_t at = 0; at < items.size(); ++at) {
+            const std::uint32_t values = at < 8000 ? std::min<std::uint32_t>(c.distinct, 10) : c.distinct;
+            items[at] = static_cast<std::int32_t>(random() % values) + c.lowest;
+        }
+        if (c.newItemAt != 0)
+            items[c.newItemAt] = 70000 + static_cast<std::int32_t>(c.distinct);
+        std::string text = std::to_string(items.size() + static_cast<std::size_t>(c.claimedMore)) + " " +
+                           std::to_string(c.slots) + "\n";
+        for (std::size_t at = 0; at < items.size(); ++at)
+            text += std::to_string(items[at]) + (at % 11 == 10 ? "\n" : " ");
+        testing_support::writeBytes("rudeziv.in", text);
+        constexpr std::int32_t readSize = 4099;
+        const std::size_t delivered =
+            c.failingRead == 0 ? text.size()
+                               : static_cast<std::size_t>(readSize) * static_cast<std::size_t>(c.failingRead - 1);
+        const reference::PlannerTables read = reference::readRequestFile(text.substr(0, delivered));
+        testing_support::FaultHost host;
+        host.limitReads(readSize);
+        if (c.failingRead != 0)
+            host.failCall(testing_support::HostCall::Read, c.failingRead, testing_support::hostCode::readFault);
+        planner::resetTables();
+        planner::readAndCountRequests();
+        EXPECT_EQ(planner::misses, linearScanMisses(read.requestCount, read.capacity, read.requests)) << c.name;
+    }
+}
