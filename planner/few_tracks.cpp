@@ -36,7 +36,7 @@ std::int64_t playFewTracksPortable(FewTrackEnds& tracks, PreviousRequests& previ
 #if BATCHCOUNTERS_SSE2
 namespace {
 
-constexpr unsigned laneCount = 4;
+constexpr std::size_t laneCount = 4;
 
 // The play for exactly `Tracks` tracks, so that every lane group is a
 // register and the lane where a new end comes in is known when compiling.
