@@ -22,6 +22,7 @@ std::int64_t playFewTracksPortable(FewTrackEnds& tracks, PreviousRequests& previ
 {
     std::int32_t* const ends = tracks.ends;
     std::int32_t* const end = ends + tracks.count;
+    assert(std::is_sorted(ends, ends + mostFewTracks));
     return playIntervals(previous, items, count, first, [&](std::uint32_t fits, std::uint32_t position) {
         // The ends at most fits are those before the first above it.
         std::int32_t* const above = std::upper_bound(ends, end, static_cast<std::int32_t>(fits));
@@ -121,7 +122,9 @@ constexpr auto sortedEndsPlayFor = sortedEndsPlays(std::make_index_sequence<most
 std::int64_t playFewTracksSse2(FewTrackEnds& tracks, PreviousRequests& previous, const std::int32_t* items,
                                std::size_t count, std::uint32_t first)
 {
-    return sortedEndsPlayFor[tracks.count](tracks, previous, items, count, first);
+    const std::int64_t hits = sortedEndsPlayFor[tracks.count](tracks, previous, items, count, first);
+    assert(std::is_sorted(tracks.ends, tracks.ends + mostFewTracks));
+    return hits;
 }
 #endif
 
