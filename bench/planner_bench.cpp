@@ -1,5 +1,6 @@
-// In-process timings of the next-use table and the miss count at the
-// original table limits: 10,001 requests and 501 slots.
+// In-process timings of the next-use table and the miss count, and of the
+// count played forwards, at the original table limits: 10,001 requests and
+// 501 slots.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -40,6 +41,20 @@ void plannerCount(benchmark::State& state)
     }
 }
 
+void forwardCount(benchmark::State& state)
+{
+    const std::vector<std::int32_t> items = pattern(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        planner::resetTables();
+        planner::requestCount = requestLimit;
+        planner::capacity = slotLimit;
+        planner::startForwardCount();
+        planner::countForward(items.data(), items.size());
+        planner::finishForwardCount();
+        benchmark::DoNotOptimize(planner::misses);
+    }
+}
+
 void linearScanCount(benchmark::State& state)
 {
     const std::vector<std::int32_t> items = pattern(static_cast<int>(state.range(0)));
@@ -57,5 +72,6 @@ void linearScanCount(benchmark::State& state)
 } // namespace
 
 BENCHMARK(plannerCount)->ArgName("pattern")->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(forwardCount)->ArgName("pattern")->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(linearScanCount)->ArgName("pattern")->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();
