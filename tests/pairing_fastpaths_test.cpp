@@ -1,6 +1,7 @@
-// The round patterns of dadora's walk held to their plain definition: both
+// The round openings of dadora's walk held to their plain definition: both
 // forms (the SSE2 one where the build has it) mark exactly the bytes that
-// are not ">", for every byte value at every position of a round.
+// are ">", and count them, for every byte value at every position of a
+// round.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -12,22 +13,22 @@ namespace {
 
 using namespace pairing;
 
-using PatternsForm = std::uint64_t (*)(const std::uint8_t*);
+using OpeningsForm = RoundOpenings (*)(const std::uint8_t*);
 
 struct NamedForm {
     const char* name;
-    PatternsForm patterns;
+    OpeningsForm openings;
 };
 
-constexpr NamedForm patternsForms[] = {
-    {"portable", roundPatternsPortable},
+constexpr NamedForm openingsForms[] = {
+    {"portable", roundOpeningsPortable},
 #if BATCHCOUNTERS_SSE2
-    {"SSE2", roundPatternsSse2},
+    {"SSE2", roundOpeningsSse2},
 #endif
-    {"chosen", roundPatterns},
+    {"chosen", roundOpenings},
 };
 
-TEST(RoundPatterns, AreThePlainRuleForEveryByteAtEveryPosition)
+TEST(RoundOpenings, AreThePlainRuleForEveryByteAtEveryPosition)
 {
     std::array<std::uint8_t, roundLength> round{};
     for (const std::uint8_t background : {opening, std::uint8_t{'<'}}) {
@@ -35,23 +36,25 @@ TEST(RoundPatterns, AreThePlainRuleForEveryByteAtEveryPosition)
             for (std::size_t position = 0; position < roundLength; ++position) {
                 round.fill(background);
                 round[position] = static_cast<std::uint8_t>(value);
-                const std::uint64_t expected = roundPatternsPlain(round.data());
-                for (const NamedForm& form : patternsForms)
-                    ASSERT_EQ(form.patterns(round.data()), expected)
+                const RoundOpenings expected = roundOpeningsPlain(round.data());
+                for (const NamedForm& form : openingsForms)
+                    ASSERT_EQ(form.openings(round.data()), expected)
                         << form.name << ", byte " << value << " at " << position << " among " << unsigned{background};
             }
         }
     }
 }
 
-TEST(RoundPatterns, PlainRuleMarksWhatIsNotAnOpening)
+TEST(RoundOpenings, PlainRuleMarksAndCountsTheOpenings)
 {
     std::array<std::uint8_t, roundLength> round{};
+    round.fill('<');
+    EXPECT_EQ(roundOpeningsPlain(round.data()), (RoundOpenings{0, 0}));
+    round[0] = opening;
+    round[63] = opening;
+    EXPECT_EQ(roundOpeningsPlain(round.data()), (RoundOpenings{std::uint64_t{1} | std::uint64_t{1} << 63, 2}));
     round.fill(opening);
-    EXPECT_EQ(roundPatternsPlain(round.data()), 0U);
-    round[0] = '<';
-    round[63] = 0;
-    EXPECT_EQ(roundPatternsPlain(round.data()), std::uint64_t{1} | std::uint64_t{1} << 63);
+    EXPECT_EQ(roundOpeningsPlain(round.data()), (RoundOpenings{~std::uint64_t{0}, 64}));
 }
 
 } // namespace
