@@ -195,12 +195,14 @@ void fillRow(ExponentRow& row, std::int32_t remainder)
             quarter[pattern] = exponentOfProduct(quarter[step.before], factorExponents[place]);
         }
     }
+    // Without branches: both exponents are below 10006, or one of them is
+    // zeroExponent and so is their sum or more.
     for (std::size_t openings = 0; openings < groupPatterns; ++openings) {
         const std::size_t others = ~openings & (groupPatterns - 1);
         const std::size_t first = others & 15;
-        const std::uint32_t exponent =
-            exponentOfProduct(quarters[2][first], quarters[quarterOthers[first]][others >> 4]);
-        row[openings] = exponent == zeroExponent ? zeroMark : static_cast<std::uint16_t>(exponent);
+        const std::uint32_t sum = quarters[2][first] + quarters[quarterOthers[first]][others >> 4];
+        const std::uint32_t reduced = sum >= exponentModulus ? sum - exponentModulus : sum;
+        row[openings] = sum >= zeroExponent ? zeroMark : static_cast<std::uint16_t>(reduced);
     }
 }
 
