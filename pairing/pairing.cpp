@@ -75,7 +75,9 @@ constexpr std::size_t groupPatterns = std::size_t{1} << groupLength;
 constexpr std::int32_t primitiveRoot = 5;
 constexpr std::int32_t exponentModulus = modulus - 1;
 // What stands for the exponent of 0, which has none, while a row of the
-// table is worked out: larger than any sum of exponents met there.
+// table is worked out: larger than any sum of the exponents of a group's
+// eight factors otherwise, so that the sum shows a 0 among them, and small
+// enough that a sum of eight of it stays within 32 bits.
 constexpr std::uint32_t zeroExponent = std::uint32_t{1} << 20;
 
 // 5 is a primitive root: its powers reach 1 again only after all 10006.
@@ -108,22 +110,14 @@ std::uint64_t powerOfPrimitiveRoot(std::uint64_t exponent)
     return power;
 }
 
-// The exponent of the product of two factors with these exponents.
-std::uint32_t exponentOfProduct(std::uint32_t left, std::uint32_t right)
-{
-    assert((left < exponentModulus || left == zeroExponent) && (right < exponentModulus || right == zeroExponent));
-    if (left == zeroExponent || right == zeroExponent)
-        return zeroExponent;
-    const std::uint32_t sum = left + right;
-    return sum >= exponentModulus ? sum - exponentModulus : sum;
-}
-
 // In the table a group's product that is 0 is marked by the largest entry.
 // A round's sum below the mark therefore holds no factor 0; a round that
 // reaches it (because of a 0, or, seldom, because its exponents add up so
 // far) is taken again one character at a time.
 constexpr std::uint16_t zeroMark = 0xFFFF;
-static_assert(exponentModulus - 1 < zeroMark);
+static_assert(exponentModulus - 1 < zeroMark && (zeroMark & 0xFFFFu) == zeroMark);
+static_assert(groupLength * std::uint64_t{exponentModulus - 1} < zeroExponent &&
+              groupLength * std::uint64_t{zeroExponent} <= UINT32_MAX);
 static_assert(roundGroups * std::uint64_t{zeroMark} <= UINT32_MAX, "a round's sum stays within 32 bits");
 
 // Every round begins where openCount is even (one character is taken alone
@@ -192,24 +186,30 @@ void fillRow(ExponentRow& row, std::int32_t remainder)
         for (std::size_t pattern = 1; pattern < 16; ++pattern) {
             const QuarterStep step = quarterSteps[pattern];
             const std::int32_t place = reach + 4 - 2 * closings + step.openCountMove;
-            quarter[pattern] = exponentOfProduct(quarter[step.before], factorExponents[place]);
+            quarter[pattern] = quarter[step.before] + factorExponents[place];
         }
+        for (std::uint32_t& exponent : quarters[closings])
+            exponent = exponent >= zeroExponent ? zeroExponent : exponent % exponentModulus;
     }
-    // Without branches: both exponents are below 10006, or one of them is
-    // zeroExponent and so is their sum or more.
+    // Without branches (whether a sum needs reducing is a coin toss): a 0
+    // among the factors shows as a sum of zeroExponent or more, which sets
+    // every bit of the entry.
     for (std::size_t openings = 0; openings < groupPatterns; ++openings) {
         const std::size_t others = ~openings & (groupPatterns - 1);
         const std::size_t first = others & 15;
         const std::uint32_t sum = quarters[2][first] + quarters[quarterOthers[first]][others >> 4];
-        const std::uint32_t reduced = sum >= exponentModulus ? sum - exponentModulus : sum;
-        row[openings] = sum >= zeroExponent ? zeroMark : static_cast<std::uint16_t>(reduced);
+        const std::uint32_t reduced =
+            sum - (exponentModulus & (0U - static_cast<std::uint32_t>(sum >= exponentModulus)));
+        const std::uint32_t mark = 0U - static_cast<std::uint32_t>(sum >= zeroExponent);
+        row[openings] = static_cast<std::uint16_t>(reduced | mark);
     }
 }
 
 // Fills every row that a round begun at row r (`evenRow`) can reach. Kept
 // out of the walk's loop, which calls it seldom, so that the loop keeps its
-// values in registers.
-[[gnu::noinline, gnu::cold]] void fillRoundRows(std::int32_t evenRow)
+// values in registers; not marked cold, which would have its rows built by
+// code made small rather than fast (a division for every remainder).
+[[gnu::noinline]] void fillRoundRows(std::int32_t evenRow)
 {
     for (std::int32_t move = -rowMargin; move <= rowMargin; ++move) {
         const std::int32_t rowIndex = evenRow + rowMargin + move;
