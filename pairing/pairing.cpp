@@ -111,9 +111,10 @@ std::uint64_t powerOfPrimitiveRoot(std::uint64_t exponent)
 }
 
 // In the table a group's product that is 0 is marked by the largest entry.
-// A round's sum below the mark therefore holds no factor 0; a round that
-// reaches it (because of a 0, or, seldom, because its exponents add up so
-// far) is taken again one character at a time.
+// A round's sum below the mark therefore holds no factor 0; only a round
+// that reaches it (because of a 0, or, seldom, because its exponents add up
+// so far) has its entries looked at one by one, and if one is the mark it is
+// taken again one character at a time.
 constexpr std::uint16_t zeroMark = 0xFFFF;
 static_assert(exponentModulus - 1 < zeroMark && (zeroMark & 0xFFFFu) == zeroMark);
 static_assert(groupLength * std::uint64_t{exponentModulus - 1} < zeroExponent &&
@@ -236,24 +237,42 @@ constexpr std::array<std::ptrdiff_t, groupPatterns> groupEntrySteps = [] {
 // whose rows are filled. Each lookup's place in the row is found from the
 // patterns alone, and the round's move from its count of ">", so the
 // lookups of a round do not wait on one another, nor the next round on
-// them.
-std::uint32_t roundExponents(std::uint64_t openings, std::int32_t evenRow)
+// them. `visit` sees each entry; the walk's own use passes nothing.
+template <typename EntryVisit>
+std::uint32_t roundExponents(std::uint64_t openings, std::int32_t evenRow, EntryVisit visit)
 {
     assert(evenRow >= 0 && evenRow < modulus && roundRowsFilled[evenRow]);
     const std::uint16_t* at = exponentRows[evenRow + rowMargin];
     std::uint32_t exponents = 0;
+    const auto takeGroup = [&](std::size_t pattern) {
+        visit(at[pattern]);
+        exponents += at[pattern];
+        at += groupEntrySteps[pattern];
+    };
     // Sixteen characters at a time, so that each pattern is a low or a high
     // byte of a 16-bit word.
     for (std::size_t quarter = 0; quarter < roundGroups / 2; ++quarter) {
         const auto word = static_cast<std::uint16_t>(openings >> (quarter * 2 * groupLength));
-        const std::size_t low = word & (groupPatterns - 1);
-        const std::size_t high = word >> groupLength;
-        exponents += at[low];
-        at += groupEntrySteps[low];
-        exponents += at[high];
-        at += groupEntrySteps[high];
+        takeGroup(static_cast<std::size_t>(word & 0xFFU));
+        takeGroup(static_cast<std::size_t>(word >> groupLength));
     }
     return exponents;
+}
+
+std::uint32_t roundExponents(std::uint64_t openings, std::int32_t evenRow)
+{
+    return roundExponents(openings, evenRow, [](std::uint16_t) {});
+}
+
+// Whether one of the groups of the round at `bytes` has a factor 0, for a
+// round whose sum reached the mark. (It finds the round's patterns again,
+// so that the walk's loop can keep them in registers.)
+[[gnu::noinline, gnu::cold]] bool roundHasZeroFactor(const std::uint8_t* bytes, std::int32_t evenRow)
+{
+    bool zero = false;
+    roundExponents(roundOpenings(bytes).openings, evenRow,
+                   [&](std::uint16_t entry) { zero = zero || entry == zeroMark; });
+    return zero;
 }
 
 // The walk so far. The product is `product` times 5^exponents, modulo
@@ -292,7 +311,7 @@ void takeOne(Walk& walk, std::uint8_t character)
     }
 }
 
-// A round whose sum reached the zero mark, taken one character at a time.
+// A round with a factor 0, taken one character at a time up to it.
 [[gnu::noinline, gnu::cold]] void retakeRound(Walk& walk, const std::uint8_t* round)
 {
     for (std::size_t at = 0; at < roundLength; ++at)
@@ -321,7 +340,7 @@ void takeRounds(Walk& walk, const std::uint8_t*& next, const std::uint8_t* end)
             fillRoundRows(evenRow);
         const RoundOpenings round = roundOpenings(next);
         const std::uint32_t roundSum = roundExponents(round.openings, evenRow);
-        if (roundSum >= zeroMark) [[unlikely]] {
+        if (roundSum >= zeroMark && roundHasZeroFactor(next, evenRow)) [[unlikely]] {
             writeBack();
             retakeRound(walk, next);
             cycleHeight = walk.cycleHeight;
