@@ -194,15 +194,19 @@ void fillRow(ExponentRow& row, std::int32_t remainder)
     }
     // Without branches (whether a sum needs reducing is a coin toss): a 0
     // among the factors shows as a sum of zeroExponent or more, which sets
-    // every bit of the entry.
-    for (std::size_t openings = 0; openings < groupPatterns; ++openings) {
-        const std::size_t others = ~openings & (groupPatterns - 1);
-        const std::size_t first = others & 15;
-        const std::uint32_t sum = quarters[2][first] + quarters[quarterOthers[first]][others >> 4];
-        const std::uint32_t reduced =
-            sum - (exponentModulus & (0U - static_cast<std::uint32_t>(sum >= exponentModulus)));
-        const std::uint32_t mark = 0U - static_cast<std::uint32_t>(sum >= zeroExponent);
-        row[openings] = static_cast<std::uint16_t>(reduced | mark);
+    // every bit of the entry. By the pattern of the last four, so that the
+    // first four's come in order.
+    for (std::size_t last = 0; last < 16; ++last) {
+        std::uint32_t lastExponents[5];
+        for (std::size_t closings = 0; closings <= 4; ++closings)
+            lastExponents[closings] = quarters[closings][last];
+        for (std::size_t first = 0; first < 16; ++first) {
+            const std::uint32_t sum = quarters[2][first] + lastExponents[quarterOthers[first]];
+            const std::uint32_t reduced =
+                sum - (exponentModulus & (0U - static_cast<std::uint32_t>(sum >= exponentModulus)));
+            const std::uint32_t mark = 0U - static_cast<std::uint32_t>(sum >= zeroExponent);
+            row[groupPatterns - 1 - (16 * last + first)] = static_cast<std::uint16_t>(reduced | mark);
+        }
     }
 }
 
