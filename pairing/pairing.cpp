@@ -237,35 +237,45 @@ constexpr std::array<std::ptrdiff_t, groupPatterns> groupEntrySteps = [] {
     return steps;
 }();
 
-// The sum of the exponents of the round's groups, begun at row `evenRow`,
-// whose rows are filled. Each lookup's place in the row is found from the
-// patterns alone, and the round's move from its count of ">", so the
-// lookups of a round do not wait on one another, nor the next round on
-// them. `visit` sees each entry; the walk's own use passes nothing.
+struct RoundTaken {
+    // The sum of the exponents of the round's groups.
+    std::uint32_t exponents;
+    // How far the round moves the walk, in rows (two ">" less its other
+    // characters, halved).
+    std::int32_t rowMove;
+};
+
+// The round with `openings`, begun at row `evenRow`, whose rows are filled.
+// Each lookup's place in the row is found from the patterns alone, so the
+// lookups of a round do not wait on one another; and the round's move is
+// the sum of its groups' steps, added in a tree apart from the walk along
+// the row, so that the next round can begin without waiting on this one's
+// lookups (a move taken from the end of that walk, or counted with vector
+// instructions, would put their latency between one round and the next).
+// `visit` sees each entry; the walk's own use passes nothing.
 template <typename EntryVisit>
-std::uint32_t roundExponents(std::uint64_t openings, std::int32_t evenRow, EntryVisit visit)
+RoundTaken takeRound(std::uint64_t openings, std::int32_t evenRow, EntryVisit visit)
 {
     assert(evenRow >= 0 && evenRow < modulus && roundRowsFilled[evenRow]);
     const std::uint16_t* at = exponentRows[evenRow + rowMargin];
     std::uint32_t exponents = 0;
-    const auto takeGroup = [&](std::size_t pattern) {
+    std::array<std::ptrdiff_t, roundGroups> steps{};
+    for (std::size_t group = 0; group < roundGroups; ++group) {
+        const std::size_t pattern = (openings >> (group * groupLength)) & (groupPatterns - 1);
+        steps[group] = groupEntrySteps[pattern];
         visit(at[pattern]);
         exponents += at[pattern];
-        at += groupEntrySteps[pattern];
-    };
-    // Sixteen characters at a time, so that each pattern is a low or a high
-    // byte of a 16-bit word.
-    for (std::size_t quarter = 0; quarter < roundGroups / 2; ++quarter) {
-        const auto word = static_cast<std::uint16_t>(openings >> (quarter * 2 * groupLength));
-        takeGroup(static_cast<std::size_t>(word & 0xFFU));
-        takeGroup(static_cast<std::size_t>(word >> groupLength));
+        at += steps[group];
     }
-    return exponents;
+    const std::ptrdiff_t entries =
+        ((steps[0] + steps[1]) + (steps[2] + steps[3])) + ((steps[4] + steps[5]) + (steps[6] + steps[7]));
+    static_assert(roundGroups == 8 && groupPatterns == 256, "the tree and the shift fit these sizes");
+    return {exponents, static_cast<std::int32_t>(entries >> groupLength)}; // exact: a multiple of 256
 }
 
-std::uint32_t roundExponents(std::uint64_t openings, std::int32_t evenRow)
+RoundTaken takeRound(std::uint64_t openings, std::int32_t evenRow)
 {
-    return roundExponents(openings, evenRow, [](std::uint16_t) {});
+    return takeRound(openings, evenRow, [](std::uint16_t) {});
 }
 
 // Whether one of the groups of the round at `bytes` has a factor 0, for a
@@ -274,8 +284,7 @@ std::uint32_t roundExponents(std::uint64_t openings, std::int32_t evenRow)
 [[gnu::noinline, gnu::cold]] bool roundHasZeroFactor(const std::uint8_t* bytes, std::int32_t evenRow)
 {
     bool zero = false;
-    roundExponents(roundOpenings(bytes).openings, evenRow,
-                   [&](std::uint16_t entry) { zero = zero || entry == zeroMark; });
+    takeRound(roundOpenings(bytes), evenRow, [&](std::uint16_t entry) { zero = zero || entry == zeroMark; });
     return zero;
 }
 
@@ -342,9 +351,8 @@ void takeRounds(Walk& walk, const std::uint8_t*& next, const std::uint8_t* end)
         const auto evenRow = static_cast<std::int32_t>(static_cast<std::uint32_t>(cycleHeight) >> 1);
         if (!roundRowsFilled[evenRow]) [[unlikely]]
             fillRoundRows(evenRow);
-        const RoundOpenings round = roundOpenings(next);
-        const std::uint32_t roundSum = roundExponents(round.openings, evenRow);
-        if (roundSum >= zeroMark && roundHasZeroFactor(next, evenRow)) [[unlikely]] {
+        const RoundTaken round = takeRound(roundOpenings(next), evenRow);
+        if (round.exponents >= zeroMark && roundHasZeroFactor(next, evenRow)) [[unlikely]] {
             writeBack();
             retakeRound(walk, next);
             cycleHeight = walk.cycleHeight;
@@ -354,8 +362,8 @@ void takeRounds(Walk& walk, const std::uint8_t*& next, const std::uint8_t* end)
             }
             continue;
         }
-        const std::int32_t move = 2 * round.count - static_cast<std::int32_t>(roundLength);
-        exponents += roundSum;
+        const std::int32_t move = 2 * round.rowMove;
+        exponents += round.exponents;
         moved += move;
         cycleHeight = movedCycleHeight(cycleHeight, move);
     }

@@ -1,7 +1,6 @@
 // The round openings of dadora's walk held to their plain definition: both
 // forms (the SSE2 one where the build has it) mark exactly the bytes that
-// are ">", and count them, for every byte value at every position of a
-// round.
+// are ">", for every byte value at every position of a round.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -13,7 +12,7 @@ namespace {
 
 using namespace pairing;
 
-using OpeningsForm = RoundOpenings (*)(const std::uint8_t*);
+using OpeningsForm = std::uint64_t (*)(const std::uint8_t*);
 
 struct NamedForm {
     const char* name;
@@ -36,7 +35,7 @@ TEST(RoundOpenings, AreThePlainRuleForEveryByteAtEveryPosition)
             for (std::size_t position = 0; position < roundLength; ++position) {
                 round.fill(background);
                 round[position] = static_cast<std::uint8_t>(value);
-                const RoundOpenings expected = roundOpeningsPlain(round.data());
+                const std::uint64_t expected = roundOpeningsPlain(round.data());
                 for (const NamedForm& form : openingsForms)
                     ASSERT_EQ(form.openings(round.data()), expected)
                         << form.name << ", byte " << value << " at " << position << " among " << unsigned{background};
@@ -45,16 +44,16 @@ TEST(RoundOpenings, AreThePlainRuleForEveryByteAtEveryPosition)
     }
 }
 
-TEST(RoundOpenings, PlainRuleMarksAndCountsTheOpenings)
+TEST(RoundOpenings, PlainRuleMarksTheOpenings)
 {
     std::array<std::uint8_t, roundLength> round{};
     round.fill('<');
-    EXPECT_EQ(roundOpeningsPlain(round.data()), (RoundOpenings{0, 0}));
+    EXPECT_EQ(roundOpeningsPlain(round.data()), 0U);
     round[0] = opening;
     round[63] = opening;
-    EXPECT_EQ(roundOpeningsPlain(round.data()), (RoundOpenings{std::uint64_t{1} | std::uint64_t{1} << 63, 2}));
+    EXPECT_EQ(roundOpeningsPlain(round.data()), std::uint64_t{1} | std::uint64_t{1} << 63);
     round.fill(opening);
-    EXPECT_EQ(roundOpeningsPlain(round.data()), (RoundOpenings{~std::uint64_t{0}, 64}));
+    EXPECT_EQ(roundOpeningsPlain(round.data()), ~std::uint64_t{0});
 }
 
 } // namespace
