@@ -245,46 +245,50 @@ struct RoundTaken {
     std::int32_t rowMove;
 };
 
-// The round with `openings`, begun at row `evenRow`, whose rows are filled.
+// The round at `bytes`, begun at row `evenRow`, whose rows are filled.
 // Each lookup's place in the row is found from the patterns alone, so the
 // lookups of a round do not wait on one another; and the round's move is
-// the sum of its groups' steps, added in a tree apart from the walk along
-// the row, so that the next round can begin without waiting on this one's
-// lookups (a move taken from the end of that walk, or counted with vector
+// the sum of its groups' steps, added apart from the walk along the row, so
+// that the next round can begin without waiting on this one's lookups (a
+// move taken from the end of that walk, or counted with vector
 // instructions, would put their latency between one round and the next).
 // `visit` sees each entry; the walk's own use passes nothing.
 template <typename EntryVisit>
-RoundTaken takeRound(std::uint64_t openings, std::int32_t evenRow, EntryVisit visit)
+RoundTaken takeRound(const std::uint8_t* bytes, std::int32_t evenRow, EntryVisit visit)
 {
     assert(evenRow >= 0 && evenRow < modulus && roundRowsFilled[evenRow]);
     const std::uint16_t* at = exponentRows[evenRow + rowMargin];
     std::uint32_t exponents = 0;
-    std::array<std::ptrdiff_t, roundGroups> steps{};
-    for (std::size_t group = 0; group < roundGroups; ++group) {
-        const std::size_t pattern = (openings >> (group * groupLength)) & (groupPatterns - 1);
-        steps[group] = groupEntrySteps[pattern];
+    std::ptrdiff_t moveEntries = 0;
+    const auto takeGroup = [&](std::size_t pattern) {
+        const std::ptrdiff_t step = groupEntrySteps[pattern];
         visit(at[pattern]);
         exponents += at[pattern];
-        at += steps[group];
+        at += step;
+        moveEntries += step;
+    };
+    // Sixteen characters at a time, each group the low or the high byte of
+    // their pattern.
+    for (std::size_t part = 0; part < roundLength / sixteen; ++part) {
+        const std::uint16_t openings = sixteenOpenings(bytes + part * sixteen);
+        takeGroup(openings & (groupPatterns - 1));
+        takeGroup(static_cast<std::size_t>(openings >> groupLength));
     }
-    const std::ptrdiff_t entries =
-        ((steps[0] + steps[1]) + (steps[2] + steps[3])) + ((steps[4] + steps[5]) + (steps[6] + steps[7]));
-    static_assert(roundGroups == 8 && groupPatterns == 256, "the tree and the shift fit these sizes");
-    return {exponents, static_cast<std::int32_t>(entries >> groupLength)}; // exact: a multiple of 256
+    static_assert(groupPatterns == 256, "the shift fits this size");
+    return {exponents, static_cast<std::int32_t>(moveEntries >> groupLength)}; // exact: a multiple of 256
 }
 
-RoundTaken takeRound(std::uint64_t openings, std::int32_t evenRow)
+RoundTaken takeRound(const std::uint8_t* bytes, std::int32_t evenRow)
 {
-    return takeRound(openings, evenRow, [](std::uint16_t) {});
+    return takeRound(bytes, evenRow, [](std::uint16_t) {});
 }
 
 // Whether one of the groups of the round at `bytes` has a factor 0, for a
-// round whose sum reached the mark. (It finds the round's patterns again,
-// so that the walk's loop can keep them in registers.)
+// round whose sum reached the mark.
 [[gnu::noinline, gnu::cold]] bool roundHasZeroFactor(const std::uint8_t* bytes, std::int32_t evenRow)
 {
     bool zero = false;
-    takeRound(roundOpenings(bytes), evenRow, [&](std::uint16_t entry) { zero = zero || entry == zeroMark; });
+    takeRound(bytes, evenRow, [&](std::uint16_t entry) { zero = zero || entry == zeroMark; });
     return zero;
 }
 
@@ -351,7 +355,7 @@ void takeRounds(Walk& walk, const std::uint8_t*& next, const std::uint8_t* end)
         const auto evenRow = static_cast<std::int32_t>(static_cast<std::uint32_t>(cycleHeight) >> 1);
         if (!roundRowsFilled[evenRow]) [[unlikely]]
             fillRoundRows(evenRow);
-        const RoundTaken round = takeRound(roundOpenings(next), evenRow);
+        const RoundTaken round = takeRound(next, evenRow);
         if (round.exponents >= zeroMark && roundHasZeroFactor(next, evenRow)) [[unlikely]] {
             writeBack();
             retakeRound(walk, next);

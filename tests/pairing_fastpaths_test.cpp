@@ -1,6 +1,6 @@
-// The round openings of dadora's walk held to their plain definition: both
-// forms (the SSE2 one where the build has it) mark exactly the bytes that
-// are ">", for every byte value at every position of a round.
+// The openings of dadora's walk held to their plain definition: both forms
+// (the SSE2 one where the build has it) mark exactly the bytes that are
+// ">", for every byte value at every position of sixteen.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -12,7 +12,7 @@ namespace {
 
 using namespace pairing;
 
-using OpeningsForm = std::uint64_t (*)(const std::uint8_t*);
+using OpeningsForm = std::uint16_t (*)(const std::uint8_t*);
 
 struct NamedForm {
     const char* name;
@@ -20,22 +20,22 @@ struct NamedForm {
 };
 
 constexpr NamedForm openingsForms[] = {
-    {"portable", roundOpeningsPortable},
+    {"portable", sixteenOpeningsPortable},
 #if BATCHCOUNTERS_SSE2
-    {"SSE2", roundOpeningsSse2},
+    {"SSE2", sixteenOpeningsSse2},
 #endif
-    {"chosen", roundOpenings},
+    {"chosen", sixteenOpenings},
 };
 
-TEST(RoundOpenings, AreThePlainRuleForEveryByteAtEveryPosition)
+TEST(SixteenOpenings, AreThePlainRuleForEveryByteAtEveryPosition)
 {
-    std::array<std::uint8_t, roundLength> round{};
+    std::array<std::uint8_t, sixteen> round{};
     for (const std::uint8_t background : {opening, std::uint8_t{'<'}}) {
         for (unsigned value = 0; value < 256; ++value) {
-            for (std::size_t position = 0; position < roundLength; ++position) {
+            for (std::size_t position = 0; position < sixteen; ++position) {
                 round.fill(background);
                 round[position] = static_cast<std::uint8_t>(value);
-                const std::uint64_t expected = roundOpeningsPlain(round.data());
+                const std::uint16_t expected = sixteenOpeningsPlain(round.data());
                 for (const NamedForm& form : openingsForms)
                     ASSERT_EQ(form.openings(round.data()), expected)
                         << form.name << ", byte " << value << " at " << position << " among " << unsigned{background};
@@ -44,16 +44,16 @@ TEST(RoundOpenings, AreThePlainRuleForEveryByteAtEveryPosition)
     }
 }
 
-TEST(RoundOpenings, PlainRuleMarksTheOpenings)
+TEST(SixteenOpenings, PlainRuleMarksTheOpenings)
 {
-    std::array<std::uint8_t, roundLength> round{};
+    std::array<std::uint8_t, sixteen> round{};
     round.fill('<');
-    EXPECT_EQ(roundOpeningsPlain(round.data()), 0U);
+    EXPECT_EQ(sixteenOpeningsPlain(round.data()), 0U);
     round[0] = opening;
-    round[63] = opening;
-    EXPECT_EQ(roundOpeningsPlain(round.data()), std::uint64_t{1} | std::uint64_t{1} << 63);
+    round[15] = opening;
+    EXPECT_EQ(sixteenOpeningsPlain(round.data()), 0x8001U);
     round.fill(opening);
-    EXPECT_EQ(roundOpeningsPlain(round.data()), ~std::uint64_t{0});
+    EXPECT_EQ(sixteenOpeningsPlain(round.data()), 0xFFFFU);
 }
 
 } // namespace
