@@ -116,7 +116,7 @@ std::uint64_t powerOfPrimitiveRoot(std::uint64_t exponent)
 // so far) has its entries looked at one by one, and if one is the mark it is
 // taken again one character at a time.
 constexpr std::uint16_t zeroMark = 0xFFFF;
-static_assert(exponentModulus - 1 < zeroMark && (zeroMark & 0xFFFFu) == zeroMark);
+static_assert(exponentModulus - 1 < zeroMark && zeroMark == UINT16_MAX, "the mark is every bit of an entry");
 static_assert(groupLength * std::uint64_t{exponentModulus - 1} < zeroExponent &&
               groupLength * std::uint64_t{zeroExponent} <= UINT32_MAX);
 static_assert(roundGroups * std::uint64_t{zeroMark} <= UINT32_MAX, "a round's sum stays within 32 bits");
@@ -328,7 +328,7 @@ void takeOne(Walk& walk, std::uint8_t character)
     }
 }
 
-// A round with a factor 0, taken one character at a time up to it.
+// A round with a factor 0, taken one character at a time.
 [[gnu::noinline, gnu::cold]] void retakeRound(Walk& walk, const std::uint8_t* round)
 {
     for (std::size_t at = 0; at < roundLength; ++at)
