@@ -21,6 +21,15 @@
 // file are all 26, whose product has a closed form.
 #include "pairing.h"
 
+// The walk's loop keeps more values live than x86-64 has registers. GCC
+// schedules instructions before register allocation only when asked, and
+// with register pressure weighed it then orders the loop so that they stay
+// in registers instead of going to the stack and back (about 7 % of a long
+// run). Other compilers schedule as they do.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("schedule-insns", "sched-pressure")
+#endif
+
 #include <array>
 #include <bit>
 #include <cassert>
