@@ -9,17 +9,26 @@
 //         otherwise:     product = product * openCount mod 10007
 //                        openCount = openCount - 1
 //
-// The fast form takes the characters 64 at a time, a round of sixteen
-// groups of four. What a group multiplies the product by depends only on
+// The fast form takes the characters 64 at a time, a round of eight groups
+// of eight. What a group multiplies the product by depends only on
 // openCount modulo 10007 where the group begins and on which of its
 // characters are ">" (its pattern, found by round_patterns.h): a table row
 // for each remainder holds that product for every pattern, as its discrete
 // logarithm (its exponent to a primitive root), so that a group costs one
 // lookup and one addition, and the run one exponentiation. The first
-// characters of a run and the few behind its last round are taken one at a
-// time; characters past the end of the file are all 26, whose product has a
-// closed form.
+// characters of a run, the few behind its last round, and a round that may
+// hold a factor 0 are taken one at a time; characters past the end of the
+// file are all 26, whose product has a closed form.
 #include "pairing.h"
+
+// The walk's loop keeps more values live than x86-64 has registers. GCC
+// schedules instructions before register allocation only when asked, and
+// with register pressure weighed it then orders the loop so that they stay
+// in registers instead of going to the stack and back (about 7 % of a long
+// run). Other compilers schedule as they do.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("schedule-insns", "sched-pressure")
+#endif
 
 #include <array>
 #include <bit>
@@ -48,20 +57,22 @@ constexpr GuardPoint outputOpened{0x0001, 0x00D3};
 constexpr GuardPoint productWritten{0x0001, 0x00F2};
 constexpr GuardPoint outputClosed{0x0001, 0x0109};
 
-// openCount's remainder after a move from `remainder` of at most one
-// modulus either way.
-std::int32_t movedRemainder(std::int32_t remainder, std::int32_t move)
+// A remainder modulo `period` after a move of at most one period either
+// way.
+std::int32_t movedModulo(std::int32_t remainder, std::int32_t move, std::int32_t period)
 {
     std::int32_t moved = remainder + move;
-    moved += moved < 0 ? modulus : 0;
-    moved -= moved >= modulus ? modulus : 0;
-    assert(moved >= 0 && moved < modulus);
+    moved += moved < 0 ? period : 0;
+    moved -= moved >= period ? period : 0;
+    assert(moved >= 0 && moved < period);
     return moved;
 }
 
-// A group is four characters, a round sixteen groups. A group's pattern
-// has bit i set when its character i is not ">".
-constexpr std::size_t groupLength = 4;
+// openCount's remainder modulo 10007 after a move from `remainder`.
+std::int32_t movedRemainder(std::int32_t remainder, std::int32_t move) { return movedModulo(remainder, move, modulus); }
+
+// A group is eight characters, a round eight groups.
+constexpr std::size_t groupLength = 8;
 constexpr std::size_t roundGroups = roundLength / groupLength;
 constexpr std::size_t groupPatterns = std::size_t{1} << groupLength;
 
@@ -72,11 +83,11 @@ constexpr std::size_t groupPatterns = std::size_t{1} << groupLength;
 // and the one multiplication waits until the walk ends.
 constexpr std::int32_t primitiveRoot = 5;
 constexpr std::int32_t exponentModulus = modulus - 1;
-// What stands for the exponent of 0, which has none: larger than the sum
-// of a round's exponents otherwise, so that one comparison a round finds
-// it, and small enough that a round's sum with it stays within 32 bits.
+// What stands for the exponent of 0, which has none, while a row of the
+// table is worked out: larger than any sum of the exponents of a group's
+// eight factors otherwise, so that the sum shows a 0 among them, and small
+// enough that a sum of eight of it stays within 32 bits.
 constexpr std::uint32_t zeroExponent = std::uint32_t{1} << 20;
-static_assert(roundGroups * (exponentModulus - 1) < zeroExponent);
 
 // 5 is a primitive root: its powers reach 1 again only after all 10006.
 static_assert([] {
@@ -108,114 +119,204 @@ std::uint64_t powerOfPrimitiveRoot(std::uint64_t exponent)
     return power;
 }
 
-// The exponent of the product of two factors with these exponents.
-std::uint32_t exponentOfProduct(std::uint32_t left, std::uint32_t right)
-{
-    assert((left < exponentModulus || left == zeroExponent) && (right < exponentModulus || right == zeroExponent));
-    if (left == zeroExponent || right == zeroExponent)
-        return zeroExponent;
-    const std::uint32_t sum = left + right;
-    return sum >= exponentModulus ? sum - exponentModulus : sum;
-}
+// In the table a group's product that is 0 is marked by the largest entry.
+// A round's sum below the mark therefore holds no factor 0; only a round
+// that reaches it (because of a 0, or, seldom, because its exponents add up
+// so far) has its entries looked at one by one, and if one is the mark it is
+// taken again one character at a time.
+constexpr std::uint16_t zeroMark = 0xFFFF;
+static_assert(exponentModulus - 1 < zeroMark && zeroMark == UINT16_MAX, "the mark is every bit of an entry");
+static_assert(groupLength * std::uint64_t{exponentModulus - 1} < zeroExponent &&
+              groupLength * std::uint64_t{zeroExponent} <= UINT32_MAX);
+static_assert(roundGroups * std::uint64_t{zeroMark} <= UINT32_MAX, "a round's sum stays within 32 bits");
 
-// Row r + rowMargin holds, for each pattern, the exponent of the product of
-// the factors of a group of that pattern begun with openCount congruent to
-// r. The rows run past both ends of 0 .. 10006 (a row beyond them is the
-// row of the same remainder), so that the groups of a round can move freely
-// and the remainder is brought back into range once a round. The table is
-// small enough (650 KB) for the processor's second cache, and the rows near
-// openCount for its first.
-constexpr std::int32_t rowMargin = 64;
-constexpr auto roundReach = static_cast<std::int32_t>((roundGroups - 1) * groupLength);
-static_assert(roundReach <= rowMargin, "a round's groups stay within the margin");
+// Every round begins where openCount is even (one character is taken alone
+// first when it is not), and groups of eight keep it even, so the table has
+// a row for each even openCount only: for openCount congruent to 2 r modulo
+// 2 x 10007, row r + rowMargin holds, for each pattern of ">" in a group,
+// the exponent of the product of the group's factors. Its factors stand
+// where openCount is 2r - 7 .. 2r + 7 modulo 10007. The rows run past both
+// ends of 0 .. 10006 (a row beyond them is the row of the same r modulo
+// 10007), so that the groups of a round can move freely and r is brought
+// back into range once a round. A row is 512 bytes, and only the rows a
+// walk reaches are filled (and their memory touched): the whole table, 5 MB,
+// only by a walk over every remainder.
+constexpr std::int32_t rowMargin =
+    static_cast<std::int32_t>(roundGroups - 1) * static_cast<std::int32_t>(groupLength) / 2;
 constexpr std::size_t tableRows = std::size_t{modulus} + 2 * std::size_t{rowMargin};
-using ExponentRow = std::uint32_t[groupPatterns];
+using ExponentRow = std::uint16_t[groupPatterns];
 
 // Rows are filled when first reached. These say which: for a row, and for
-// a remainder, whether every row that a round begun there can reach is.
+// an r, whether every row that a round begun there can reach is.
 constinit bool rowFilled[tableRows] = {};
 constinit bool roundRowsFilled[modulus] = {};
 constinit ExponentRow exponentRows[tableRows] = {};
 
-// Fills the row of `remainder` by doubling: a pattern whose highest bit is
-// bit k is the pattern of the k characters below it (`before`) and the
-// factor of character k, at which openCount stands k - 2 popcount(before)
-// from where the group began.
-void fillRow(std::uint32_t* row, std::int32_t remainder)
+// For each pattern of the characters of a quarter group (four) that are
+// not ">" (bit i for character i), the place of its highest character's
+// factor: a pattern whose highest bit is bit k is the pattern of the k
+// characters below it (`before`) and the factor of character k, at which
+// openCount stands k - 2 popcount(before) from where the four began.
+struct QuarterStep {
+    std::uint8_t before;
+    std::int8_t openCountMove;
+};
+constexpr std::array<QuarterStep, 16> quarterSteps = [] {
+    std::array<QuarterStep, 16> steps{};
+    for (std::size_t pattern = 1; pattern < 16; ++pattern) {
+        const auto bit = static_cast<std::size_t>(std::bit_width(pattern) - 1);
+        const std::size_t before = pattern - (std::size_t{1} << bit);
+        steps[pattern] = {static_cast<std::uint8_t>(before),
+                          static_cast<std::int8_t>(static_cast<std::int32_t>(bit) - 2 * std::popcount(before))};
+    }
+    return steps;
+}();
+constexpr std::array<std::uint8_t, 16> quarterOthers = [] {
+    std::array<std::uint8_t, 16> counts{};
+    for (std::size_t pattern = 0; pattern < 16; ++pattern)
+        counts[pattern] = static_cast<std::uint8_t>(std::popcount(pattern));
+    return counts;
+}();
+
+// Fills a row for groups begun at openCount congruent to `remainder`, by
+// doubling: a group is its first four characters, begun there, and its last
+// four, begun where the first four leave openCount (4 - 2 popcount of their
+// pattern further on). The factors of a group stand 7 either way of where
+// it begins.
+void fillRow(ExponentRow& row, std::int32_t remainder)
 {
-    row[0] = 0; // no factor: the product 1
-    for (std::size_t bit = 0; bit < groupLength; ++bit) {
-        const std::size_t half = std::size_t{1} << bit;
-        for (std::size_t before = 0; before < half; ++before) {
-            const std::int32_t openCountMove = static_cast<std::int32_t>(bit) - 2 * std::popcount(before);
-            const std::int32_t factor = movedRemainder(remainder, openCountMove);
-            row[half + before] = exponentOfProduct(row[before], exponentsOf[static_cast<std::size_t>(factor)]);
+    constexpr std::int32_t reach = static_cast<std::int32_t>(groupLength) - 1;
+    std::uint32_t factorExponents[2 * reach + 1];
+    for (std::int32_t move = -reach; move <= reach; ++move)
+        factorExponents[move + reach] = exponentsOf[static_cast<std::size_t>(movedRemainder(remainder, move))];
+    std::uint32_t quarters[5][16]; // quarters[c]: begun 4 - 2c from `remainder`
+    for (std::int32_t closings = 0; closings <= 4; ++closings) {
+        std::uint32_t* const quarter = quarters[closings];
+        quarter[0] = 0; // no factor: the product 1
+        for (std::size_t pattern = 1; pattern < 16; ++pattern) {
+            const QuarterStep step = quarterSteps[pattern];
+            const std::int32_t place = reach + 4 - 2 * closings + step.openCountMove;
+            quarter[pattern] = quarter[step.before] + factorExponents[place];
+        }
+        for (std::uint32_t& exponent : quarters[closings])
+            exponent = exponent >= zeroExponent ? zeroExponent : exponent % exponentModulus;
+    }
+    // Without branches (whether a sum needs reducing is a coin toss): a 0
+    // among the factors shows as a sum of zeroExponent or more, which sets
+    // every bit of the entry. By the pattern of the last four, so that the
+    // first four's come in order.
+    for (std::size_t last = 0; last < 16; ++last) {
+        std::uint32_t lastExponents[5];
+        for (std::size_t closings = 0; closings <= 4; ++closings)
+            lastExponents[closings] = quarters[closings][last];
+        for (std::size_t first = 0; first < 16; ++first) {
+            const std::uint32_t sum = quarters[2][first] + lastExponents[quarterOthers[first]];
+            const std::uint32_t reduced =
+                sum - (exponentModulus & (0U - static_cast<std::uint32_t>(sum >= exponentModulus)));
+            const std::uint32_t mark = 0U - static_cast<std::uint32_t>(sum >= zeroExponent);
+            row[groupPatterns - 1 - (16 * last + first)] = static_cast<std::uint16_t>(reduced | mark);
         }
     }
 }
 
-// Fills every row that a round begun at `remainder` can reach. Kept out of
-// the walk's loop, which calls it seldom, so that the loop keeps its values
-// in registers.
-[[gnu::noinline, gnu::cold]] void fillRoundRows(std::int32_t remainder)
+// Fills every row that a round begun at row r (`evenRow`) can reach. Kept
+// out of the walk's loop, which calls it seldom, so that the loop keeps its
+// values in registers; not marked cold, which would have its rows built by
+// code made small rather than fast (a division for every remainder).
+[[gnu::noinline]] void fillRoundRows(std::int32_t evenRow)
 {
-    for (std::int32_t move = -roundReach; move <= roundReach; ++move) {
-        const std::int32_t rowIndex = remainder + rowMargin + move;
+    for (std::int32_t move = -rowMargin; move <= rowMargin; ++move) {
+        const std::int32_t rowIndex = evenRow + rowMargin + move;
         if (!rowFilled[rowIndex]) {
-            fillRow(exponentRows[rowIndex], movedRemainder(remainder, move));
+            const std::int32_t twice = 2 * movedRemainder(evenRow, move);
+            fillRow(exponentRows[rowIndex], twice >= modulus ? twice - modulus : twice);
             rowFilled[rowIndex] = true;
         }
     }
-    roundRowsFilled[remainder] = true;
+    roundRowsFilled[evenRow] = true;
 }
 
-// How far a group of each pattern moves the walk in the table, in entries:
-// a row for every ">", back one for every other character.
+// How far a group of each pattern of ">" moves the walk in the table, in
+// entries: a row for every two ">" past four.
 constexpr std::array<std::ptrdiff_t, groupPatterns> groupEntrySteps = [] {
     std::array<std::ptrdiff_t, groupPatterns> steps{};
     for (std::size_t pattern = 0; pattern < groupPatterns; ++pattern)
-        steps[pattern] = (static_cast<std::ptrdiff_t>(groupLength) - std::ptrdiff_t{2} * std::popcount(pattern)) *
+        steps[pattern] = (std::popcount(pattern) - static_cast<std::ptrdiff_t>(groupLength / 2)) *
                          static_cast<std::ptrdiff_t>(groupPatterns);
     return steps;
 }();
 
 struct RoundTaken {
-    // The sum of the exponents of the round's groups: zeroExponent or more
-    // when one of them is 0.
+    // The sum of the exponents of the round's groups.
     std::uint32_t exponents;
-    // The round's ">" less its other characters.
-    std::int32_t openCountMove;
+    // How far the round moves the walk, in rows (two ">" less its other
+    // characters, halved).
+    std::int32_t rowMove;
 };
 
-// The round of 64 characters with `patterns`, begun at openCount congruent
-// to `remainder`, whose rows are filled. Each lookup's place in the row is
-// found from the patterns alone, so the lookups of a round do not wait on
-// one another.
-RoundTaken takeRound(std::uint64_t patterns, std::int32_t remainder)
+// The round at `bytes`, begun at row `evenRow`, whose rows are filled.
+// Each lookup's place in the row is found from the patterns alone, so the
+// lookups of a round do not wait on one another; and the round's move is
+// the sum of its groups' steps, added apart from the walk along the row, so
+// that the next round can begin without waiting on this one's lookups (a
+// move taken from the end of that walk, or counted with vector
+// instructions, would put their latency between one round and the next).
+// `visit` sees each entry; the walk's own use passes nothing.
+template <typename EntryVisit>
+RoundTaken takeRound(const std::uint8_t* bytes, std::int32_t evenRow, EntryVisit visit)
 {
-    assert(remainder >= 0 && remainder < modulus && roundRowsFilled[remainder]);
-    const std::uint32_t* const start = exponentRows[remainder + rowMargin];
-    std::ptrdiff_t entry = 0;
+    assert(evenRow >= 0 && evenRow < modulus && roundRowsFilled[evenRow]);
+    const std::uint16_t* at = exponentRows[evenRow + rowMargin];
     std::uint32_t exponents = 0;
-    for (std::size_t group = 0; group < roundGroups; ++group) {
-        const std::size_t pattern = (patterns >> (group * groupLength)) & (groupPatterns - 1);
-        exponents += start[entry + static_cast<std::ptrdiff_t>(pattern)];
-        entry += groupEntrySteps[pattern];
+    std::ptrdiff_t moveEntries = 0;
+    const auto takeGroup = [&](std::size_t pattern) {
+        const std::ptrdiff_t step = groupEntrySteps[pattern];
+        visit(at[pattern]);
+        exponents += at[pattern];
+        at += step;
+        moveEntries += step;
+    };
+    // Sixteen characters at a time, each group the low or the high byte of
+    // their pattern.
+    for (std::size_t part = 0; part < roundLength / sixteen; ++part) {
+        const std::uint16_t openings = sixteenOpenings(bytes + part * sixteen);
+        takeGroup(openings & (groupPatterns - 1));
+        takeGroup(static_cast<std::size_t>(openings >> groupLength));
     }
-    return {exponents, static_cast<std::int32_t>(entry / static_cast<std::ptrdiff_t>(groupPatterns))};
+    static_assert(groupPatterns == 256, "the shift fits this size");
+    return {exponents, static_cast<std::int32_t>(moveEntries >> groupLength)}; // exact: a multiple of 256
+}
+
+RoundTaken takeRound(const std::uint8_t* bytes, std::int32_t evenRow)
+{
+    return takeRound(bytes, evenRow, [](std::uint16_t) {});
+}
+
+// Whether one of the groups of the round at `bytes` has a factor 0, for a
+// round whose sum reached the mark.
+[[gnu::noinline, gnu::cold]] bool roundHasZeroFactor(const std::uint8_t* bytes, std::int32_t evenRow)
+{
+    bool zero = false;
+    takeRound(bytes, evenRow, [&](std::uint16_t entry) { zero = zero || entry == zeroMark; });
+    return zero;
 }
 
 // The walk so far. The product is `product` times 5^exponents, modulo
-// 10007; openCount is also kept modulo 10007.
+// 10007; openCount is also kept modulo 2 x 10007, which shows its parity
+// and its remainder modulo 10007.
 struct Walk {
     std::uint64_t product = 1;
     std::uint64_t exponents = 0;
     std::int64_t openCount = 0;
-    std::int32_t remainder = 0;
+    std::int32_t cycleHeight = 0;
     // The first characters are taken one at a time: the rows of the table
     // cost more to fill than a short run saves by them.
     std::size_t singly = std::size_t{1} << 12;
 };
+
+constexpr std::int32_t cycleLength = 2 * modulus;
+
+std::int32_t movedCycleHeight(std::int32_t height, std::int32_t move) { return movedModulo(height, move, cycleLength); }
 
 std::uint64_t productOf(const Walk& walk)
 {
@@ -227,38 +328,59 @@ void takeOne(Walk& walk, std::uint8_t character)
 {
     if (character == opening) {
         ++walk.openCount;
-        walk.remainder = movedRemainder(walk.remainder, 1);
+        walk.cycleHeight = movedCycleHeight(walk.cycleHeight, 1);
     } else {
-        walk.product = walk.product * static_cast<std::uint64_t>(walk.remainder) % modulus;
+        const std::int32_t factor = walk.cycleHeight >= modulus ? walk.cycleHeight - modulus : walk.cycleHeight;
+        walk.product = walk.product * static_cast<std::uint64_t>(factor) % modulus;
         --walk.openCount;
-        walk.remainder = movedRemainder(walk.remainder, -1);
+        walk.cycleHeight = movedCycleHeight(walk.cycleHeight, -1);
     }
+}
+
+// A round with a factor 0, taken one character at a time.
+[[gnu::noinline, gnu::cold]] void retakeRound(Walk& walk, const std::uint8_t* round)
+{
+    for (std::size_t at = 0; at < roundLength; ++at)
+        takeOne(walk, round[at]);
 }
 
 // Takes whole rounds from `next` while 64 characters are left before `end`,
 // or until a factor is 0: then the product is 0 for good, and the rest of
-// the characters change nothing.
+// the characters change nothing. openCount is even. The loop keeps the walk
+// in locals, written back around the seldom calls.
 void takeRounds(Walk& walk, const std::uint8_t*& next, const std::uint8_t* end)
 {
+    assert(walk.cycleHeight % 2 == 0);
     std::uint64_t exponents = walk.exponents;
-    std::int32_t remainder = walk.remainder;
+    std::int32_t cycleHeight = walk.cycleHeight;
     std::int64_t moved = 0;
+    const auto writeBack = [&] {
+        walk.exponents = exponents;
+        walk.openCount += moved;
+        walk.cycleHeight = cycleHeight;
+        moved = 0;
+    };
     for (; end - next >= static_cast<std::ptrdiff_t>(roundLength); next += roundLength) {
-        if (!roundRowsFilled[remainder]) [[unlikely]]
-            fillRoundRows(remainder);
-        const RoundTaken taken = takeRound(roundPatterns(next), remainder);
-        if (taken.exponents >= zeroExponent) {
-            walk.product = 0;
-            next = end;
-            return;
+        const auto evenRow = static_cast<std::int32_t>(static_cast<std::uint32_t>(cycleHeight) >> 1);
+        if (!roundRowsFilled[evenRow]) [[unlikely]]
+            fillRoundRows(evenRow);
+        const RoundTaken round = takeRound(next, evenRow);
+        if (round.exponents >= zeroMark && roundHasZeroFactor(next, evenRow)) [[unlikely]] {
+            writeBack();
+            retakeRound(walk, next);
+            cycleHeight = walk.cycleHeight;
+            if (walk.product == 0) {
+                next = end;
+                return;
+            }
+            continue;
         }
-        exponents += taken.exponents;
-        moved += taken.openCountMove;
-        remainder = movedRemainder(remainder, taken.openCountMove);
+        const std::int32_t move = 2 * round.rowMove;
+        exponents += round.exponents;
+        moved += move;
+        cycleHeight = movedCycleHeight(cycleHeight, move);
     }
-    walk.exponents = exponents;
-    walk.openCount += moved;
-    walk.remainder = remainder;
+    writeBack();
 }
 
 void take(Walk& walk, std::span<const std::uint8_t> characters)
@@ -269,7 +391,10 @@ void take(Walk& walk, std::span<const std::uint8_t> characters)
     const std::uint8_t* const end = next + characters.size();
     for (; walk.singly > 0 && next != end; --walk.singly, ++next)
         takeOne(walk, *next);
-    takeRounds(walk, next, end);
+    if (walk.cycleHeight % 2 != 0 && end - next > static_cast<std::ptrdiff_t>(roundLength))
+        takeOne(walk, *next++);
+    if (walk.cycleHeight % 2 == 0)
+        takeRounds(walk, next, end);
     for (; next != end; ++next)
         takeOne(walk, *next);
 }

@@ -1,6 +1,6 @@
-// The round patterns of dadora's walk held to their plain definition: both
-// forms (the SSE2 one where the build has it) mark exactly the bytes that
-// are not ">", for every byte value at every position of a round.
+// The openings of dadora's walk held to their plain definition: both forms
+// (the SSE2 one where the build has it) mark exactly the bytes that are
+// ">", for every byte value at every position of sixteen.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -12,46 +12,48 @@ namespace {
 
 using namespace pairing;
 
-using PatternsForm = std::uint64_t (*)(const std::uint8_t*);
+using OpeningsForm = std::uint16_t (*)(const std::uint8_t*);
 
 struct NamedForm {
     const char* name;
-    PatternsForm patterns;
+    OpeningsForm openings;
 };
 
-constexpr NamedForm patternsForms[] = {
-    {"portable", roundPatternsPortable},
+constexpr NamedForm openingsForms[] = {
+    {"portable", sixteenOpeningsPortable},
 #if BATCHCOUNTERS_SSE2
-    {"SSE2", roundPatternsSse2},
+    {"SSE2", sixteenOpeningsSse2},
 #endif
-    {"chosen", roundPatterns},
+    {"chosen", sixteenOpenings},
 };
 
-TEST(RoundPatterns, AreThePlainRuleForEveryByteAtEveryPosition)
+TEST(SixteenOpenings, AreThePlainRuleForEveryByteAtEveryPosition)
 {
-    std::array<std::uint8_t, roundLength> round{};
+    std::array<std::uint8_t, sixteen> round{};
     for (const std::uint8_t background : {opening, std::uint8_t{'<'}}) {
         for (unsigned value = 0; value < 256; ++value) {
-            for (std::size_t position = 0; position < roundLength; ++position) {
+            for (std::size_t position = 0; position < sixteen; ++position) {
                 round.fill(background);
                 round[position] = static_cast<std::uint8_t>(value);
-                const std::uint64_t expected = roundPatternsPlain(round.data());
-                for (const NamedForm& form : patternsForms)
-                    ASSERT_EQ(form.patterns(round.data()), expected)
+                const std::uint16_t expected = sixteenOpeningsPlain(round.data());
+                for (const NamedForm& form : openingsForms)
+                    ASSERT_EQ(form.openings(round.data()), expected)
                         << form.name << ", byte " << value << " at " << position << " among " << unsigned{background};
             }
         }
     }
 }
 
-TEST(RoundPatterns, PlainRuleMarksWhatIsNotAnOpening)
+TEST(SixteenOpenings, PlainRuleMarksTheOpenings)
 {
-    std::array<std::uint8_t, roundLength> round{};
+    std::array<std::uint8_t, sixteen> round{};
+    round.fill('<');
+    EXPECT_EQ(sixteenOpeningsPlain(round.data()), 0U);
+    round[0] = opening;
+    round[15] = opening;
+    EXPECT_EQ(sixteenOpeningsPlain(round.data()), 0x8001U);
     round.fill(opening);
-    EXPECT_EQ(roundPatternsPlain(round.data()), 0U);
-    round[0] = '<';
-    round[63] = 0;
-    EXPECT_EQ(roundPatternsPlain(round.data()), std::uint64_t{1} | std::uint64_t{1} << 63);
+    EXPECT_EQ(sixteenOpeningsPlain(round.data()), 0xFFFFU);
 }
 
 } // namespace
