@@ -254,6 +254,13 @@ bool runsShorterThan(std::uint64_t bits, unsigned length)
 std::size_t readShortNumbers(const unsigned char* at, const WindowNumbers& window, std::int32_t* into)
 {
     std::size_t count = 0;
+    // A window of lone digits, as in a file of items 0 to 9, is each
+    // number's one byte.
+    if ((window.numbers & (window.numbers << 1)) == 0) {
+        for (std::uint64_t first = window.starts; first != 0; first &= first - 1)
+            into[count++] = at[std::countr_zero(first)] & 0x0F;
+        return count;
+    }
     for (std::uint64_t first = window.starts; first != 0; first &= first - 1) {
         const auto start = static_cast<unsigned>(std::countr_zero(first));
         const auto digits = static_cast<unsigned>(std::countr_zero(~(window.numbers >> start)));
