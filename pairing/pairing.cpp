@@ -257,24 +257,22 @@ struct RoundTaken {
 // The round at `bytes`, begun at row `evenRow`, whose rows are filled.
 // Each lookup's place in the row is found from the patterns alone, so the
 // lookups of a round do not wait on one another; and the round's move is
-// the sum of its groups' steps, added apart from the walk along the row, so
-// that the next round can begin without waiting on this one's lookups (a
-// move taken from the end of that walk, or counted with vector
-// instructions, would put their latency between one round and the next).
-// `visit` sees each entry; the walk's own use passes nothing.
+// the count of its ">", which depends on its characters alone, so that the
+// next round can begin without waiting on this one's lookups. The count is
+// formed on the vector units (round_patterns.h), which the lookups leave
+// idle, rather than by adding up the groups' steps with the same integer
+// units that work out the lookups' places: about 5 % of a long run. `visit`
+// sees each entry; the walk's own use passes nothing.
 template <typename EntryVisit>
 RoundTaken takeRound(const std::uint8_t* bytes, std::int32_t evenRow, EntryVisit visit)
 {
     assert(evenRow >= 0 && evenRow < modulus && roundRowsFilled[evenRow]);
     const std::uint16_t* at = exponentRows[evenRow + rowMargin];
     std::uint32_t exponents = 0;
-    std::ptrdiff_t moveEntries = 0;
     const auto takeGroup = [&](std::size_t pattern) {
-        const std::ptrdiff_t step = groupEntrySteps[pattern];
         visit(at[pattern]);
         exponents += at[pattern];
-        at += step;
-        moveEntries += step;
+        at += groupEntrySteps[pattern];
     };
     // Sixteen characters at a time, each group the low or the high byte of
     // their pattern.
@@ -283,8 +281,11 @@ RoundTaken takeRound(const std::uint8_t* bytes, std::int32_t evenRow, EntryVisit
         takeGroup(openings & (groupPatterns - 1));
         takeGroup(static_cast<std::size_t>(openings >> groupLength));
     }
-    static_assert(groupPatterns == 256, "the shift fits this size");
-    return {exponents, static_cast<std::int32_t>(moveEntries >> groupLength)}; // exact: a multiple of 256
+    const std::int32_t opened = roundOpeningCount(bytes);
+    // The groups' steps have walked the row as far as the count moves it.
+    assert(at - &exponentRows[0][0] ==
+           (evenRow + rowMargin + opened - std::int32_t{roundLength / 2}) * std::ptrdiff_t{groupPatterns});
+    return {exponents, opened - static_cast<std::int32_t>(roundLength / 2)};
 }
 
 RoundTaken takeRound(const std::uint8_t* bytes, std::int32_t evenRow)

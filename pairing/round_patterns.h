@@ -1,12 +1,24 @@
 // Where the ">" characters of sixteen bytes (a quarter of a round of 64)
-// stand, as one bit a character.
+// stand, as one bit a character; and how many of the 64 characters of a
+// round are ">".
 //
-// Algorithm: bit i of the result is set exactly when byte i is ">";
+// Algorithm: bit i of sixteenOpenings is set exactly when byte i is ">";
 // sixteenOpeningsPlain says so one byte at a time. The SSE2 form compares
 // 16 bytes at once and gathers the high bits of the comparison (PCMPEQB and
 // PMOVMSKB); the portable form finds the bytes equal to ">" eight at a time
 // with the SWAR zero-byte test and gathers their high bits by one
-// multiplication. Both compute exactly what the plain form does:
+// multiplication.
+//
+// roundOpeningCount is the number of bytes of 64 that are ">", which
+// roundOpeningCountPlain counts one byte at a time. The SSE2 form subtracts
+// the four comparisons (each byte -1 where it is ">") from zero, so that a
+// byte holds its column's count (at most 4), and adds the bytes up with the
+// sum of absolute differences against zero (PSADBW), eight at a time; the
+// portable form adds the 0/1 bytes of the eight words' SWAR tests (at most 8
+// a byte) and then the bytes of that sum by one multiplication (at most 64,
+// so no byte carries into the next).
+//
+// Every fast form computes exactly what its plain form does:
 // tests/pairing_fastpaths_test.cpp holds them to it, for every byte value at
 // every position.
 #pragma once
@@ -40,6 +52,24 @@ inline std::uint16_t sixteenOpeningsPortable(const std::uint8_t* bytes)
     return static_cast<std::uint16_t>(eight(0) | eight(8) << 8);
 }
 
+// The definition of the count, one character at a time.
+inline std::int32_t roundOpeningCountPlain(const std::uint8_t* bytes)
+{
+    std::int32_t count = 0;
+    for (std::size_t at = 0; at < roundLength; ++at)
+        count += bytes[at] == opening ? 1 : 0;
+    return count;
+}
+
+inline std::int32_t roundOpeningCountPortable(const std::uint8_t* bytes)
+{
+    constexpr std::size_t word = 8;
+    std::uint64_t ones = 0; // a byte for each place in a word, its count
+    for (std::size_t at = 0; at < roundLength; at += word)
+        ones += swar::equalByteHighBits(swar::littleEndianWord(bytes + at), opening) >> 7;
+    return static_cast<std::int32_t>(ones * swar::everyByte >> 56);
+}
+
 #if BATCHCOUNTERS_SSE2
 inline std::uint16_t sixteenOpeningsSse2(const std::uint8_t* bytes)
 {
@@ -47,9 +77,22 @@ inline std::uint16_t sixteenOpeningsSse2(const std::uint8_t* bytes)
     const __m128i equal = _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(opening)));
     return static_cast<std::uint16_t>(_mm_movemask_epi8(equal));
 }
+inline std::int32_t roundOpeningCountSse2(const std::uint8_t* bytes)
+{
+    const __m128i openings = _mm_set1_epi8(static_cast<char>(opening));
+    __m128i columns = _mm_setzero_si128(); // a byte for each column of the four blocks, its count
+    for (std::size_t at = 0; at < roundLength; at += sixteen) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        columns = _mm_sub_epi8(columns, _mm_cmpeq_epi8(block, openings));
+    }
+    const __m128i halves = _mm_sad_epu8(columns, _mm_setzero_si128());
+    return _mm_cvtsi128_si32(_mm_add_epi32(halves, _mm_unpackhi_epi64(halves, halves)));
+}
 inline std::uint16_t sixteenOpenings(const std::uint8_t* bytes) { return sixteenOpeningsSse2(bytes); }
+inline std::int32_t roundOpeningCount(const std::uint8_t* bytes) { return roundOpeningCountSse2(bytes); }
 #else
 inline std::uint16_t sixteenOpenings(const std::uint8_t* bytes) { return sixteenOpeningsPortable(bytes); }
+inline std::int32_t roundOpeningCount(const std::uint8_t* bytes) { return roundOpeningCountPortable(bytes); }
 #endif
 
 } // namespace pairing

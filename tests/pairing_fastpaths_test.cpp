@@ -1,6 +1,8 @@
 // The openings of dadora's walk held to their plain definition: both forms
 // (the SSE2 one where the build has it) mark exactly the bytes that are
-// ">", for every byte value at every position of sixteen.
+// ">", for every byte value at every position of sixteen; and both forms of
+// a round's count of ">" count exactly those bytes, for every byte value at
+// every position of 64.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -12,14 +14,13 @@ namespace {
 
 using namespace pairing;
 
-using OpeningsForm = std::uint16_t (*)(const std::uint8_t*);
-
+template <typename Result>
 struct NamedForm {
     const char* name;
-    OpeningsForm openings;
+    Result (*form)(const std::uint8_t*);
 };
 
-constexpr NamedForm openingsForms[] = {
+constexpr NamedForm<std::uint16_t> openingsForms[] = {
     {"portable", sixteenOpeningsPortable},
 #if BATCHCOUNTERS_SSE2
     {"SSE2", sixteenOpeningsSse2},
@@ -27,21 +28,38 @@ constexpr NamedForm openingsForms[] = {
     {"chosen", sixteenOpenings},
 };
 
-TEST(SixteenOpenings, AreThePlainRuleForEveryByteAtEveryPosition)
+constexpr NamedForm<std::int32_t> countForms[] = {
+    {"portable", roundOpeningCountPortable},
+#if BATCHCOUNTERS_SSE2
+    {"SSE2", roundOpeningCountSse2},
+#endif
+    {"chosen", roundOpeningCount},
+};
+
+// Each form against the plain one, for every byte value at every position
+// of `length` bytes that are otherwise all ">" or all "<".
+template <std::size_t length, typename Result, std::size_t formCount>
+void expectPlainForEveryByteAtEveryPosition(Result (*plain)(const std::uint8_t*),
+                                            const NamedForm<Result> (&forms)[formCount])
 {
-    std::array<std::uint8_t, sixteen> round{};
+    std::array<std::uint8_t, length> bytes{};
     for (const std::uint8_t background : {opening, std::uint8_t{'<'}}) {
         for (unsigned value = 0; value < 256; ++value) {
-            for (std::size_t position = 0; position < sixteen; ++position) {
-                round.fill(background);
-                round[position] = static_cast<std::uint8_t>(value);
-                const std::uint16_t expected = sixteenOpeningsPlain(round.data());
-                for (const NamedForm& form : openingsForms)
-                    ASSERT_EQ(form.openings(round.data()), expected)
+            for (std::size_t position = 0; position < length; ++position) {
+                bytes.fill(background);
+                bytes[position] = static_cast<std::uint8_t>(value);
+                const Result expected = plain(bytes.data());
+                for (const NamedForm<Result>& form : forms)
+                    ASSERT_EQ(form.form(bytes.data()), expected)
                         << form.name << ", byte " << value << " at " << position << " among " << unsigned{background};
             }
         }
     }
+}
+
+TEST(SixteenOpenings, AreThePlainRuleForEveryByteAtEveryPosition)
+{
+    expectPlainForEveryByteAtEveryPosition<sixteen>(sixteenOpeningsPlain, openingsForms);
 }
 
 TEST(SixteenOpenings, PlainRuleMarksTheOpenings)
@@ -54,6 +72,41 @@ TEST(SixteenOpenings, PlainRuleMarksTheOpenings)
     EXPECT_EQ(sixteenOpeningsPlain(round.data()), 0x8001U);
     round.fill(opening);
     EXPECT_EQ(sixteenOpeningsPlain(round.data()), 0xFFFFU);
+}
+
+TEST(RoundOpeningCount, IsThePlainCountForEveryByteAtEveryPosition)
+{
+    expectPlainForEveryByteAtEveryPosition<roundLength>(roundOpeningCountPlain, countForms);
+}
+
+// Whole rounds whose count reaches each bound of a column or a word: every
+// place ">", one column or one word of them only, every other one, and the
+// bytes next to ">" that a byte-wise test could take for it.
+TEST(RoundOpeningCount, CountsWholeRoundsLikeThePlainRule)
+{
+    struct Case {
+        const char* name;
+        std::int32_t count;
+        bool (*isOpening)(std::size_t at);
+        std::uint8_t other;
+    };
+    const Case cases[] = {
+        {"none", 0, [](std::size_t) { return false; }, '<'},
+        {"every one", 64, [](std::size_t) { return true; }, '<'},
+        {"every other one", 32, [](std::size_t at) { return at % 2 == 0; }, '<'},
+        {"one column of sixteen", 4, [](std::size_t at) { return at % sixteen == 5; }, '='},
+        {"one place of each word", 8, [](std::size_t at) { return at % 8 == 7; }, '?'},
+        {"the first word", 8, [](std::size_t at) { return at < 8; }, 0xBE},
+        {"all but the last", 63, [](std::size_t at) { return at != roundLength - 1; }, 0xFF},
+    };
+    for (const Case& c : cases) {
+        std::array<std::uint8_t, roundLength> round{};
+        for (std::size_t at = 0; at < roundLength; ++at)
+            round[at] = c.isOpening(at) ? opening : c.other;
+        EXPECT_EQ(roundOpeningCountPlain(round.data()), c.count) << c.name;
+        for (const NamedForm<std::int32_t>& form : countForms)
+            EXPECT_EQ(form.form(round.data()), c.count) << form.name << ", " << c.name;
+    }
 }
 
 } // namespace
