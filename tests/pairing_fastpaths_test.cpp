@@ -87,17 +87,17 @@ TEST(RoundOpeningCount, CountsWholeRoundsLikeThePlainRule)
     struct Case {
         const char* name;
         std::int32_t count;
-        bool (*isOpening)(std::size_t at);
         std::uint8_t other;
+        bool (*isOpening)(std::size_t at);
     };
     const Case cases[] = {
-        {"none", 0, [](std::size_t) { return false; }, '<'},
-        {"every one", 64, [](std::size_t) { return true; }, '<'},
-        {"every other one", 32, [](std::size_t at) { return at % 2 == 0; }, '<'},
-        {"one column of sixteen", 4, [](std::size_t at) { return at % sixteen == 5; }, '='},
-        {"one place of each word", 8, [](std::size_t at) { return at % 8 == 7; }, '?'},
-        {"the first word", 8, [](std::size_t at) { return at < 8; }, 0xBE},
-        {"all but the last", 63, [](std::size_t at) { return at != roundLength - 1; }, 0xFF},
+        {"none", 0, '<', [](std::size_t) { return false; }},
+        {"every one", 64, '<', [](std::size_t) { return true; }},
+        {"every other one", 32, '<', [](std::size_t at) { return at % 2 == 0; }},
+        {"one column of sixteen", 4, '=', [](std::size_t at) { return at % sixteen == 5; }},
+        {"one place of each word", 8, '?', [](std::size_t at) { return at % 8 == 7; }},
+        {"the first word", 8, 0xBE, [](std::size_t at) { return at < 8; }},
+        {"all but the last", 63, 0xFF, [](std::size_t at) { return at != roundLength - 1; }},
     };
     for (const Case& c : cases) {
         std::array<std::uint8_t, roundLength> round{};
