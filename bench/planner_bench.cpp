@@ -27,13 +27,18 @@ std::vector<std::int32_t> pattern(int kind)
     return items;
 }
 
+void startAtTheOriginalSizes()
+{
+    planner::resetTables();
+    planner::requestCount = requestLimit;
+    planner::capacity = slotLimit;
+}
+
 void plannerCount(benchmark::State& state)
 {
     const std::vector<std::int32_t> items = pattern(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        planner::resetTables();
-        planner::requestCount = requestLimit;
-        planner::capacity = slotLimit;
+        startAtTheOriginalSizes();
         planner::requests.assign(items);
         planner::buildNextUse();
         planner::countMisses();
@@ -45,9 +50,7 @@ void forwardCount(benchmark::State& state)
 {
     const std::vector<std::int32_t> items = pattern(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        planner::resetTables();
-        planner::requestCount = requestLimit;
-        planner::capacity = slotLimit;
+        startAtTheOriginalSizes();
         planner::startForwardCount();
         planner::countForward(items.data(), items.size());
         planner::finishForwardCount();

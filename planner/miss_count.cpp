@@ -32,6 +32,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "bitset_words.h"
 #include "few_slots.h"
 #include "large_table.h"
 #include "planner.h"
@@ -39,14 +40,8 @@
 namespace planner {
 namespace {
 
-constexpr unsigned wordBits = 64;
-constexpr unsigned wordShift = 6;
 // How many requests ahead the bitset word of a coming admission is fetched.
 constexpr std::size_t bitsetPrefetchDistance = 16;
-// 64^6 positions is far beyond 32 bits.
-constexpr unsigned mostLevels = 6;
-
-std::uint64_t bitOf(std::size_t position) { return std::uint64_t{1} << (position % wordBits); }
 
 // A set of positions as a tree of 64-bit words, with its height fixed at
 // compile time so that every walk through it is straight code: bit i of a
@@ -122,11 +117,6 @@ struct PositionSet {
             }
         }
         return 0;
-    }
-
-    static std::size_t highestBit(std::uint64_t word)
-    {
-        return wordBits - 1 - static_cast<unsigned>(std::countl_zero(word));
     }
 };
 
@@ -342,15 +332,6 @@ std::int64_t narrowItemsUpTo(const LargeTable<Entry>& items, bool withZero, std:
         }
         return distinct;
     }
-}
-
-// The height of the tree over `size` positions: its top level is one word.
-unsigned levelsFor(std::size_t size)
-{
-    unsigned levels = 1;
-    for (std::size_t words = (size + wordBits - 1) / wordBits; words > 1; words = (words + wordBits - 1) / wordBits)
-        ++levels;
-    return levels;
 }
 
 // The position tree of the height that `size` positions need.

@@ -405,18 +405,28 @@ std::size_t readBatch(RequestStream& in, std::int32_t* batch, std::size_t wanted
 constexpr std::size_t batchSize = 4096;
 
 // Hands the next items to `take` a batch at a time, in order, until `left`
-// more are read or a read fails.
+// more are read, a read fails, or `take` says to stop (false is returned
+// then).
 template <typename Take>
-void readItems(RequestStream& in, std::uint32_t left, Take&& take)
+bool readItems(RequestStream& in, std::uint32_t left, Take&& take)
 {
     std::int32_t batch[batchSize];
     while (left > 0) {
         const std::size_t got = readBatch(in, batch, std::min<std::size_t>(left, batchSize));
         if (got == 0)
-            return;
-        take(batch, got);
+            return true;
+        if (!take(batch, got))
+            return false;
         left -= static_cast<std::uint32_t>(got);
     }
+    return true;
+}
+
+// Puts the items into the table of requests.
+bool appendToRequests(const std::int32_t* items, std::size_t count)
+{
+    requests.append(items, count);
+    return true;
 }
 
 // From this many items left on, the rest is read ahead on a thread of its
@@ -453,11 +463,6 @@ void readAhead(RequestStream& in, std::uint32_t left, BatchRing& ring)
 template <typename Count>
 bool countTheRest(RequestStream& in, std::uint32_t left, Count&& count)
 {
-    bool goOn = true;
-    const auto countBatch = [&](const std::int32_t* items, std::size_t size) {
-        goOn = goOn && count(items, size);
-        return goOn;
-    };
     BatchRing ring;
     std::thread reader;
     if (left >= readAheadFrom) {
@@ -466,17 +471,8 @@ bool countTheRest(RequestStream& in, std::uint32_t left, Count&& count)
         } catch (const std::system_error&) {
         }
     }
-    if (!reader.joinable()) {
-        std::int32_t batch[batchSize];
-        while (left > 0 && goOn) {
-            const std::size_t got = readBatch(in, batch, std::min<std::size_t>(left, batchSize));
-            if (got == 0)
-                break;
-            countBatch(batch, got);
-            left -= static_cast<std::uint32_t>(got);
-        }
-        return goOn;
-    }
+    if (!reader.joinable())
+        return readItems(in, left, count);
     // However the count ends (it may run out of memory), the reader stops
     // and is joined first.
     struct Joiner {
@@ -490,11 +486,12 @@ bool countTheRest(RequestStream& in, std::uint32_t left, Count&& count)
     } joiner{ring, reader};
     const std::int32_t* batch = nullptr;
     std::size_t size = 0;
-    while (goOn && ring.takeBatch(batch, size)) {
-        countBatch(batch, size);
+    while (ring.takeBatch(batch, size)) {
+        if (!count(batch, size))
+            return false;
         ring.giveBack();
     }
-    return goOn;
+    return true;
 }
 
 bool allFromZeroTo65535(const std::int32_t* items, std::size_t count)
@@ -512,8 +509,7 @@ void readRequests()
     startReading(in);
     requests.clear();
     reserveForItems(in);
-    readItems(in, static_cast<std::uint32_t>(std::max(requestCount, 0)),
-              [](const std::int32_t* items, std::size_t count) { requests.append(items, count); });
+    (void)readItems(in, static_cast<std::uint32_t>(std::max(requestCount, 0)), appendToRequests);
     finishReading(in);
 }
 
@@ -541,8 +537,8 @@ bool readAndCount(bool distinctFirst)
     left -= static_cast<std::uint32_t>(got);
     if (got == 0 || !allFromZeroTo65535(first, got)) {
         reserveForItems(in);
-        requests.append(first, got);
-        readItems(in, left, [](const std::int32_t* items, std::size_t count) { requests.append(items, count); });
+        appendToRequests(first, got);
+        (void)readItems(in, left, appendToRequests);
         finishReading(in);
         countFewestMisses();
         return true;

@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "bitset_words.h"
 #include "few_tracks.h"
 #include "large_table.h"
 #include "latest_positions.h"
@@ -49,14 +50,7 @@ std::uint32_t PreviousRequests::exchangeOther(std::int32_t item, std::uint32_t p
 
 namespace {
 
-constexpr unsigned wordBits = 64;
-constexpr unsigned wordShift = 6;
-constexpr unsigned mostLevels = 6; // 64^6 positions is far beyond 32 bits
 constexpr std::uint32_t noEnd = UINT32_MAX;
-
-std::uint64_t bitOf(std::uint32_t position) { return std::uint64_t{1} << (position % wordBits); }
-unsigned highestBit(std::uint64_t word) { return wordBits - 1 - static_cast<unsigned>(std::countl_zero(word)); }
-unsigned lowestBit(std::uint64_t word) { return static_cast<unsigned>(std::countr_zero(word)); }
 
 // The end positions of the used tracks, as a tree of 64-bit words: bit i of
 // a word on level k+1 says that word i below it is not zero. The levels
@@ -252,15 +246,6 @@ struct ForwardCount {
 
 std::unique_ptr<ForwardCount> forward;
 
-unsigned heightFor(std::uint64_t positions)
-{
-    unsigned height = 1;
-    for (std::uint64_t words = (positions + wordBits - 1) / wordBits; words > 1;
-         words = (words + wordBits - 1) / wordBits)
-        ++height;
-    return height;
-}
-
 } // namespace
 
 void startForwardCount()
@@ -274,7 +259,7 @@ void startForwardCount()
     } else {
         forward->manyTracks.neverUsed = tracks;
         forward->manyTracks.mostPositions = static_cast<std::uint64_t>(std::max(requestCount, 1));
-        forward->manyTracks.height = heightFor(forward->manyTracks.mostPositions);
+        forward->manyTracks.height = levelsFor(forward->manyTracks.mostPositions);
     }
 }
 
