@@ -30,11 +30,13 @@
 #pragma GCC optimize("schedule-insns", "sched-pressure")
 #endif
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cassert>
 #include <span>
 
+#include "host_calls.h"
 #include "round_patterns.h"
 #include "textfiles/textfiles.h"
 
@@ -141,6 +143,15 @@ static_assert(roundGroups * std::uint64_t{zeroMark} <= UINT32_MAX, "a round's su
 // back into range once a round. A row is 512 bytes, and only the rows a
 // walk reaches are filled (and their memory touched): the whole table, 5 MB,
 // only by a walk over every remainder.
+//
+// A long walk takes room for its table from the system when it first
+// reaches its rounds, and gives it back when it ends (zeroed_room.h): the
+// room comes zeroed and, where the system gives them, in large pages, so
+// that the rows the walk touches cost a few page faults instead of one for
+// every 4 KiB (about 5 % of a long run on a virtual machine). A large page
+// costs more to clear than a short walk saves by it: a short walk, and one
+// whose room is refused, uses a table in the program's own zeroed memory,
+// in ordinary pages.
 constexpr std::int32_t rowMargin =
     static_cast<std::int32_t>(roundGroups - 1) * static_cast<std::int32_t>(groupLength) / 2;
 constexpr std::size_t tableRows = std::size_t{modulus} + 2 * std::size_t{rowMargin};
@@ -150,7 +161,36 @@ using ExponentRow = std::uint16_t[groupPatterns];
 // an r, whether every row that a round begun there can reach is.
 constinit bool rowFilled[tableRows] = {};
 constinit bool roundRowsFilled[modulus] = {};
-constinit ExponentRow exponentRows[tableRows] = {};
+constinit ExponentRow ownRows[tableRows] = {};
+constexpr std::size_t tableBytes = sizeof(ExponentRow) * tableRows;
+// The walk's table: ownRows, room from the system, or none before the
+// walk's first round.
+ExponentRow* exponentRows = nullptr;
+
+// A walk of at least this many characters takes room for its table.
+constexpr std::int64_t longWalk = std::int64_t{1} << 16;
+
+// Chooses the table at a walk's first round.
+void chooseTable(bool longRun)
+{
+    if (exponentRows != nullptr)
+        return;
+    if (longRun)
+        exponentRows = static_cast<ExponentRow*>(platform::calls.takeZeroedRoom(tableBytes));
+    if (exponentRows == nullptr)
+        exponentRows = ownRows;
+}
+
+// Ends a walk's use of the table: room goes back, and every row is unfilled
+// again.
+void giveBackTable()
+{
+    if (exponentRows != nullptr && exponentRows != ownRows)
+        platform::calls.giveBackZeroedRoom(exponentRows, tableBytes);
+    exponentRows = nullptr;
+    std::fill(std::begin(rowFilled), std::end(rowFilled), false);
+    std::fill(std::begin(roundRowsFilled), std::end(roundRowsFilled), false);
+}
 
 // For each pattern of the characters of a quarter group (four) that are
 // not ">" (bit i for character i), the place of its highest character's
@@ -254,7 +294,7 @@ struct RoundTaken {
     std::int32_t rowMove;
 };
 
-// The round at `bytes`, begun at row `evenRow`, whose rows are filled.
+// The round at `bytes`, begun at `row`, whose round rows are filled.
 // Each lookup's place in the row is found from the patterns alone, so the
 // lookups of a round do not wait on one another; and the round's move is
 // the count of its ">", which depends on its characters alone, so that the
@@ -264,10 +304,12 @@ struct RoundTaken {
 // units that work out the lookups' places: about 5 % of a long run. `visit`
 // sees each entry; the walk's own use passes nothing.
 template <typename EntryVisit>
-RoundTaken takeRound(const std::uint8_t* bytes, std::int32_t evenRow, EntryVisit visit)
+RoundTaken takeRound(const std::uint8_t* bytes, const std::uint16_t* row, EntryVisit visit)
 {
-    assert(evenRow >= 0 && evenRow < modulus && roundRowsFilled[evenRow]);
-    const std::uint16_t* at = exponentRows[evenRow + rowMargin];
+    [[maybe_unused]] const std::ptrdiff_t firstEntry = row - &exponentRows[rowMargin][0];
+    assert(firstEntry >= 0 && firstEntry % std::ptrdiff_t{groupPatterns} == 0 &&
+           roundRowsFilled[firstEntry / std::ptrdiff_t{groupPatterns}]);
+    const std::uint16_t* at = row;
     std::uint32_t exponents = 0;
     const auto takeGroup = [&](std::size_t pattern) {
         visit(at[pattern]);
@@ -275,30 +317,30 @@ RoundTaken takeRound(const std::uint8_t* bytes, std::int32_t evenRow, EntryVisit
         at += groupEntrySteps[pattern];
     };
     // Sixteen characters at a time, each group the low or the high byte of
-    // their pattern.
+    // their pattern (taken by masks, from a 32-bit value, which lets the
+    // compiler read the high byte straight out of the register).
     for (std::size_t part = 0; part < roundLength / sixteen; ++part) {
-        const std::uint16_t openings = sixteenOpenings(bytes + part * sixteen);
+        const std::uint32_t openings = sixteenOpenings(bytes + part * sixteen);
         takeGroup(openings & (groupPatterns - 1));
-        takeGroup(static_cast<std::size_t>(openings >> groupLength));
+        takeGroup(openings >> groupLength & (groupPatterns - 1));
     }
     const std::int32_t opened = roundOpeningCount(bytes);
     // The groups' steps have walked the row as far as the count moves it.
-    assert(at - &exponentRows[0][0] ==
-           (evenRow + rowMargin + opened - std::int32_t{roundLength / 2}) * std::ptrdiff_t{groupPatterns});
+    assert(at - row == (opened - std::int32_t{roundLength / 2}) * std::ptrdiff_t{groupPatterns});
     return {exponents, opened - static_cast<std::int32_t>(roundLength / 2)};
 }
 
-RoundTaken takeRound(const std::uint8_t* bytes, std::int32_t evenRow)
+RoundTaken takeRound(const std::uint8_t* bytes, const std::uint16_t* row)
 {
-    return takeRound(bytes, evenRow, [](std::uint16_t) {});
+    return takeRound(bytes, row, [](std::uint16_t) {});
 }
 
 // Whether one of the groups of the round at `bytes` has a factor 0, for a
 // round whose sum reached the mark.
-[[gnu::noinline, gnu::cold]] bool roundHasZeroFactor(const std::uint8_t* bytes, std::int32_t evenRow)
+[[gnu::noinline, gnu::cold]] bool roundHasZeroFactor(const std::uint8_t* bytes, const std::uint16_t* row)
 {
     bool zero = false;
-    takeRound(bytes, evenRow, [&](std::uint16_t entry) { zero = zero || entry == zeroMark; });
+    takeRound(bytes, row, [&](std::uint16_t entry) { zero = zero || entry == zeroMark; });
     return zero;
 }
 
@@ -309,10 +351,12 @@ struct Walk {
     std::uint64_t product = 1;
     std::uint64_t exponents = 0;
     std::int64_t openCount = 0;
-    std::int32_t cycleHeight = 0;
     // The first characters are taken one at a time: the rows of the table
     // cost more to fill than a short run saves by them.
     std::size_t singly = std::size_t{1} << 12;
+    std::int32_t cycleHeight = 0;
+    // Whether the run is long enough for the walk to take room for its table.
+    bool longRun = false;
 };
 
 constexpr std::int32_t cycleLength = 2 * modulus;
@@ -348,38 +392,44 @@ void takeOne(Walk& walk, std::uint8_t character)
 // Takes whole rounds from `next` while 64 characters are left before `end`,
 // or until a factor is 0: then the product is 0 for good, and the rest of
 // the characters change nothing. openCount is even. The loop keeps the walk
-// in locals, written back around the seldom calls.
+// in locals, written back around the seldom calls, and the place of the
+// round's row in the table rather than cycleHeight: the row of openCount 2r
+// is r rows, 256 entries each, past row 0, so that place is cycleHeight
+// times 128, and the row is one addition away from it.
 void takeRounds(Walk& walk, const std::uint8_t*& next, const std::uint8_t* end)
 {
     assert(walk.cycleHeight % 2 == 0);
+    constexpr auto entriesPerHeight = static_cast<std::int32_t>(groupPatterns / 2);
+    constexpr std::int32_t cycleEntries = cycleLength * entriesPerHeight;
+    const std::uint16_t* const rowZero = exponentRows[rowMargin];
     std::uint64_t exponents = walk.exponents;
-    std::int32_t cycleHeight = walk.cycleHeight;
+    std::int32_t rowEntry = walk.cycleHeight * entriesPerHeight;
     std::int64_t moved = 0;
     const auto writeBack = [&] {
         walk.exponents = exponents;
         walk.openCount += moved;
-        walk.cycleHeight = cycleHeight;
+        walk.cycleHeight = rowEntry / entriesPerHeight;
         moved = 0;
     };
-    for (; end - next >= static_cast<std::ptrdiff_t>(roundLength); next += roundLength) {
-        const auto evenRow = static_cast<std::int32_t>(static_cast<std::uint32_t>(cycleHeight) >> 1);
+    for (auto rounds = static_cast<std::size_t>(end - next) / roundLength; rounds != 0; --rounds, next += roundLength) {
+        const auto evenRow = static_cast<std::int32_t>(static_cast<std::uint32_t>(rowEntry) / groupPatterns);
         if (!roundRowsFilled[evenRow]) [[unlikely]]
             fillRoundRows(evenRow);
-        const RoundTaken round = takeRound(next, evenRow);
-        if (round.exponents >= zeroMark && roundHasZeroFactor(next, evenRow)) [[unlikely]] {
+        const std::uint16_t* const row = rowZero + rowEntry;
+        const RoundTaken round = takeRound(next, row);
+        if (round.exponents >= zeroMark && roundHasZeroFactor(next, row)) [[unlikely]] {
             writeBack();
             retakeRound(walk, next);
-            cycleHeight = walk.cycleHeight;
+            rowEntry = walk.cycleHeight * entriesPerHeight;
             if (walk.product == 0) {
                 next = end;
                 return;
             }
             continue;
         }
-        const std::int32_t move = 2 * round.rowMove;
         exponents += round.exponents;
-        moved += move;
-        cycleHeight = movedCycleHeight(cycleHeight, move);
+        moved += std::int64_t{2} * round.rowMove;
+        rowEntry = movedModulo(rowEntry, round.rowMove * std::int32_t{groupPatterns}, cycleEntries);
     }
     writeBack();
 }
@@ -394,8 +444,10 @@ void take(Walk& walk, std::span<const std::uint8_t> characters)
         takeOne(walk, *next);
     if (walk.cycleHeight % 2 != 0 && end - next > static_cast<std::ptrdiff_t>(roundLength))
         takeOne(walk, *next++);
-    if (walk.cycleHeight % 2 == 0)
+    if (walk.cycleHeight % 2 == 0 && end - next >= static_cast<std::ptrdiff_t>(roundLength)) {
+        chooseTable(walk.longRun);
         takeRounds(walk, next, end);
+    }
     for (; next != end; ++next)
         takeOne(walk, *next);
 }
@@ -417,6 +469,7 @@ std::int64_t multiplyByFallingFactors(std::int64_t current, std::int64_t openCou
 std::int64_t walkRun(textfiles::TextFile& input, std::int64_t limit)
 {
     Walk walk;
+    walk.longRun = limit >= longWalk;
     std::int64_t read = 0;
     while (read < limit) {
         if (textfiles::endOfFileReached(input))
@@ -453,6 +506,7 @@ void readSequence()
     // never wraps (it stays below the modulus, and openCount below 2^33).
     const std::int64_t limit = std::int64_t{pairCount} * 2;
     product = static_cast<std::int32_t>(walkRun(input, limit));
+    giveBackTable();
 
     textfiles::closeFile(input);
     textfiles::verifyIo(inputClosed);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "host_calls.h"
 #include "pairing.h"
 #include "pairing_reference.h"
 #include "scratch_folder.h"
@@ -192,6 +193,54 @@ TEST(Pairing, AZeroFactorAloneAmongFactorsOfOneMakesTheProductZero)
         const std::string file = std::to_string(run.size() / 2) + "\r\n" + run;
         EXPECT_EQ(productOf(file), 0) << "place " << place;
         EXPECT_EQ(reference::pairingProduct(file).value_or(-1), 0) << "place " << place;
+    }
+}
+
+// The table's room as the system gives it or refuses it: a long walk
+// takes it once, at its first round, and gives it back; a shorter one, and
+// one whose room is refused, uses the program's own table, to the same
+// product.
+struct RoomHost {
+    static inline int taken = 0;
+    static inline int givenBack = 0;
+    static inline bool refusing = false;
+    static inline platform::Calls real{};
+
+    explicit RoomHost(bool refuse)
+    {
+        taken = givenBack = 0;
+        refusing = refuse;
+        real = platform::calls;
+        platform::calls.takeZeroedRoom = [](std::size_t bytes) -> void* {
+            ++taken;
+            return refusing ? nullptr : real.takeZeroedRoom(bytes);
+        };
+        platform::calls.giveBackZeroedRoom = [](void* room, std::size_t bytes) {
+            ++givenBack;
+            real.giveBackZeroedRoom(room, bytes);
+        };
+    }
+    RoomHost(const RoomHost&) = delete;
+    RoomHost& operator=(const RoomHost&) = delete;
+    ~RoomHost() { platform::calls = real; }
+};
+
+TEST(Pairing, TakesRoomForTheTableOnceALongWalk)
+{
+    testing_support::ScratchFolder folder;
+    std::mt19937 random(31);
+    const std::string longRun = "60000\r\n" + wellFormedRun(random, 60000);
+    const std::string shorterRun = "20000\r\n" + wellFormedRun(random, 20000); // rounds, but too short for room
+    const std::string shortRun = "3\r\n>><<>>";                                // no round at all
+    for (const bool refuse : {false, true}) {
+        const RoomHost host(refuse);
+        for (int walk = 0; walk < 3; ++walk) {
+            EXPECT_EQ(productOf(longRun), reference::pairingProduct(longRun).value_or(-1)) << refuse;
+            EXPECT_EQ(productOf(shorterRun), reference::pairingProduct(shorterRun).value_or(-1)) << refuse;
+            EXPECT_EQ(productOf(shortRun), 2) << refuse;
+        }
+        EXPECT_EQ(RoomHost::taken, 3) << refuse;
+        EXPECT_EQ(RoomHost::givenBack, refuse ? 0 : 3);
     }
 }
 
