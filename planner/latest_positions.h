@@ -19,14 +19,21 @@ namespace planner {
 // entropy.
 std::uint64_t drawMultiplier();
 
-// How full the table may be. Chains of buckets of eight stay short at three
-// fifths full, and an estimate a few per cent high rarely doubles the table
-// then, as it often did at half full for a count just under a power of two.
-constexpr std::size_t fullnessNumerator = 3;
-constexpr std::size_t fullnessDenominator = 5;
+// How full the table may be. It is first made for the items it will hold
+// at two thirds full: chains of buckets of eight stay short there, and an
+// estimate a few per cent high rarely doubles the table, as it often did at
+// half full for a count just under a power of two. It grows only past
+// three quarters full, so that an estimate a few per cent low does not
+// double it either: a doubling holds the old table and the new one at once,
+// which for a million requests of wide items came to three times the room
+// the items needed.
+constexpr std::size_t sizedFullnessNumerator = 2;
+constexpr std::size_t sizedFullnessDenominator = 3;
+constexpr std::size_t grownFullnessNumerator = 3;
+constexpr std::size_t grownFullnessDenominator = 4;
 
 // Open addressing over buckets, which fill in order and are kept at most
-// three fifths full in all: an item is in the first bucket from its own on
+// three quarters full in all: an item is in the first bucket from its own on
 // that holds it or still has a free entry, and mostly in its own. The hash
 // is multiply-shift with a multiplier drawn per run, so no request file can
 // be built to make every item collide.
@@ -63,7 +70,8 @@ struct LatestPositionTable {
         latest = recorded;
         // In 64 bits: on a 32-bit build the products would wrap long
         // before the table is too large to have.
-        if (std::uint64_t{++used} * fullnessDenominator > std::uint64_t{buckets.count} * bucketSize * fullnessNumerator)
+        if (std::uint64_t{++used} * grownFullnessDenominator >
+            std::uint64_t{buckets.count} * bucketSize * grownFullnessNumerator)
             resize(bits + 1);
         return none;
     }

@@ -129,10 +129,10 @@ double estimateDistinctItems(const std::int32_t* items, std::size_t count, Sketc
 }
 
 // The bits of the bucket count that leaves room to spare for `items`: the
-// table is kept at most three fifths full.
+// table is made for them at two thirds full.
 unsigned bucketBitsFor(double items)
 {
-    const double wanted = (items * fullnessDenominator / fullnessNumerator + 16) / bucketSize;
+    const double wanted = (items * sizedFullnessDenominator / sizedFullnessNumerator + 16) / bucketSize;
     unsigned bits = 1;
     while (bits < 8 * sizeof(std::size_t) - 1 && static_cast<double>(std::size_t{1} << bits) < wanted)
         ++bits;

@@ -9,6 +9,7 @@
 
 #include "crafted_items.h"
 #include "large_table.h"
+#include "latest_positions.h"
 #include "planner.h"
 #include "planner_reference.h"
 
@@ -48,6 +49,29 @@ TEST(LatestPositionTable, StartsAtTheEstimateWhenItemsRepeat)
     const unsigned bits = planner::firstTableBits(requests.data(), requests.size(), planner::drawSketchHashes());
     EXPECT_LE(bucketBytes(bits), 32 * distinct.size() + 1024) << bits << " bits";
     EXPECT_GE(bucketBytes(bits) * 3 / 5, 8 * distinct.size() / 2) << bits << " bits";
+}
+
+// A table made for its items from an estimate a few per cent low must not
+// double (the doubling holds both tables at once): it grows only once more
+// than three quarters of its entries are taken, and keeps every item's
+// latest position when it does.
+TEST(LatestPositionTable, GrowsOnlyPastThreeQuartersFull)
+{
+    planner::LatestPositionTable table;
+    table.multiplier = planner::drawMultiplier();
+    table.resize(10);
+    const std::size_t entries = std::size_t{1024} * planner::bucketSize;
+    const std::size_t threeQuarters = entries * 3 / 4;
+    std::mt19937 random(12);
+    std::vector<std::int32_t> items;
+    while (items.size() <= threeQuarters) {
+        const auto item = static_cast<std::int32_t>(random());
+        if (table.exchange(item, items.size(), -1) == -1)
+            items.push_back(item);
+        EXPECT_EQ(table.bits, items.size() <= threeQuarters ? 10U : 11U) << items.size() << " items";
+    }
+    for (std::size_t position = 0; position < items.size(); ++position)
+        EXPECT_EQ(table.exchange(items[position], 0, -1), static_cast<std::int32_t>(position));
 }
 
 TEST(LatestPositionTable, ItemsChosenAgainstAKnownHashAreLinkedAsAnyOthers)
