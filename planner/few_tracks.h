@@ -17,7 +17,7 @@
 // hit or miss, which no processor foresees: each lane takes its upper
 // neighbour exactly when it lies at or above the end taken out. The
 // reference is the linear scan of tests/planner_reference.h, to which
-// tests/planner_test.cpp holds both plays, and the SSE2 play to its
+// tests/planner_forward_test.cpp holds both plays, and the SSE2 play to its
 // portable twin.
 #pragma once
 
