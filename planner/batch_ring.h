@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <mutex>
 #include <vector>
 
@@ -19,10 +20,11 @@ struct BatchRing {
 
     std::vector<std::int32_t> items = std::vector<std::int32_t>(slotCount * batchItems);
     std::size_t counts[slotCount] = {};
-    std::uint64_t filled = 0;  // batches handed over
-    std::uint64_t emptied = 0; // batches given back
-    bool finished = false;     // the reader hands over no more
-    bool abandoned = false;    // the counter takes no more
+    std::uint64_t filled = 0;   // batches handed over
+    std::uint64_t emptied = 0;  // batches given back
+    bool finished = false;      // the reader hands over no more
+    std::exception_ptr failure; // why the reader stopped early, if it failed
+    bool abandoned = false;     // the counter takes no more
     std::mutex guard;
     std::condition_variable emptiedOne;
     std::condition_variable filledOne;
@@ -42,13 +44,18 @@ struct BatchRing {
             ++filled;
         });
     }
-    void finish()
+    // `failed` is what stopped the reader before the end, if anything did.
+    void finish(std::exception_ptr failed = nullptr)
     {
-        changeAndWake(filledOne, [&] { finished = true; });
+        changeAndWake(filledOne, [&] {
+            finished = true;
+            failure = std::move(failed);
+        });
     }
 
     // The counter's side: the next batch, once it is there; false when the
-    // reader has finished and every batch was taken.
+    // reader has finished and every batch was taken (failure then says
+    // whether it failed).
     bool takeBatch(const std::int32_t*& batch, std::size_t& count)
     {
         std::unique_lock<std::mutex> held(guard);

@@ -17,13 +17,13 @@ void startFewTracks(FewTrackEnds& tracks, unsigned count)
         tracks.ends[lane] = lane < count ? neverUsedTrackEnd : unusedTrackEnd;
 }
 
-std::int64_t playFewTracksPortable(FewTrackEnds& tracks, PreviousRequests& previous, const std::int32_t* items,
-                                   std::size_t count, std::uint32_t first)
+std::int64_t playFewTracksPortable(FewTrackEnds& tracks, const std::int32_t* fits, std::size_t count,
+                                   std::uint32_t first)
 {
     std::int32_t* const ends = tracks.ends;
     std::int32_t* const end = ends + tracks.count;
     assert(std::is_sorted(ends, ends + mostFewTracks));
-    return playIntervals(previous, items, count, first, [&](std::uint32_t fits, std::uint32_t position) {
+    return playIntervals(fits, count, first, [&](std::uint32_t fits, std::uint32_t position) {
         // The ends at most fits are those before the first above it.
         std::int32_t* const above = std::upper_bound(ends, end, static_cast<std::int32_t>(fits));
         if (above == ends)
@@ -42,8 +42,7 @@ constexpr std::size_t laneCount = 4;
 // The play for exactly `Tracks` tracks, so that every lane group is a
 // register and the lane where a new end comes in is known when compiling.
 template <unsigned Tracks>
-std::int64_t playSortedEndsSse2(FewTrackEnds& tracks, PreviousRequests& previous, const std::int32_t* items,
-                                std::size_t count, std::uint32_t first)
+std::int64_t playSortedEndsSse2(FewTrackEnds& tracks, const std::int32_t* fits, std::size_t count, std::uint32_t first)
 {
     constexpr unsigned groups = (Tracks + laneCount - 1) / laneCount;
     constexpr unsigned topGroup = (Tracks - 1) / laneCount;
@@ -56,13 +55,9 @@ std::int64_t playSortedEndsSse2(FewTrackEnds& tracks, PreviousRequests& previous
     std::int64_t hits = 0;
     for (std::size_t index = 0; index < count; ++index) {
         const auto position = static_cast<std::uint32_t>(first + index);
-        const std::uint32_t previousPlusOne = previous.exchange(items[index], position);
-        const bool repeat = previousPlusOne == position && previousPlusOne != 0;
-        // A first request or a repeat asks for no track: no end is at most
+        // A request that asks for no track fits on none: no end is at most
         // INT_MIN, as every end is -1 or more.
-        const std::int32_t fits =
-            previousPlusOne == 0 || repeat ? INT32_MIN : static_cast<std::int32_t>(previousPlusOne);
-        const __m128i fitsAll = _mm_set1_epi32(fits);
+        const __m128i fitsAll = _mm_set1_epi32(fits[index] == 0 ? INT32_MIN : fits[index]);
         const __m128i positionAll = _mm_set1_epi32(static_cast<std::int32_t>(position));
         // No end fits when even the smallest lies above p + 1.
         const __m128i noneFit = _mm_shuffle_epi32(_mm_cmpgt_epi32(ends[0], fitsAll), 0);
@@ -84,29 +79,21 @@ std::int64_t playSortedEndsSse2(FewTrackEnds& tracks, PreviousRequests& previous
 #pragma GCC unroll 8
         for (unsigned group = 0; group < groups; ++group)
             ends[group] = moved[group];
-        hits += (repeat ? 1 : 0) + (_mm_cvtsi128_si32(noneFit) == 0 ? 1 : 0);
+        hits += _mm_cvtsi128_si32(noneFit) == 0 ? 1 : 0;
     }
     for (unsigned group = 0; group < groups; ++group)
         _mm_store_si128(reinterpret_cast<__m128i*>(tracks.ends + laneCount * group), ends[group]);
     return hits;
 }
 
-// Without tracks only repeats hit.
+// Without tracks no interval is kept.
 template <>
-std::int64_t playSortedEndsSse2<0>(FewTrackEnds&, PreviousRequests& previous, const std::int32_t* items,
-                                   std::size_t count, std::uint32_t first)
+std::int64_t playSortedEndsSse2<0>(FewTrackEnds&, const std::int32_t*, std::size_t, std::uint32_t)
 {
-    std::int64_t hits = 0;
-    for (std::size_t index = 0; index < count; ++index) {
-        const auto position = static_cast<std::uint32_t>(first + index);
-        const std::uint32_t previousPlusOne = previous.exchange(items[index], position);
-        hits += previousPlusOne == position && previousPlusOne != 0 ? 1 : 0;
-    }
-    return hits;
+    return 0;
 }
 
-using SortedEndsPlay = std::int64_t (*)(FewTrackEnds&, PreviousRequests&, const std::int32_t*, std::size_t,
-                                        std::uint32_t);
+using SortedEndsPlay = std::int64_t (*)(FewTrackEnds&, const std::int32_t*, std::size_t, std::uint32_t);
 
 template <std::size_t... Tracks>
 constexpr std::array<SortedEndsPlay, sizeof...(Tracks)> sortedEndsPlays(std::index_sequence<Tracks...>)
@@ -119,10 +106,9 @@ constexpr auto sortedEndsPlayFor = sortedEndsPlays(std::make_index_sequence<most
 
 } // namespace
 
-std::int64_t playFewTracksSse2(FewTrackEnds& tracks, PreviousRequests& previous, const std::int32_t* items,
-                               std::size_t count, std::uint32_t first)
+std::int64_t playFewTracksSse2(FewTrackEnds& tracks, const std::int32_t* fits, std::size_t count, std::uint32_t first)
 {
-    const std::int64_t hits = sortedEndsPlayFor[tracks.count](tracks, previous, items, count, first);
+    const std::int64_t hits = sortedEndsPlayFor[tracks.count](tracks, fits, count, first);
     assert(std::is_sorted(tracks.ends, tracks.ends + mostFewTracks));
     return hits;
 }

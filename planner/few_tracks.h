@@ -25,7 +25,6 @@
 #include <cstdint>
 
 #include "fastpaths.h"
-#include "latest_positions.h"
 
 namespace planner {
 
@@ -42,26 +41,21 @@ struct FewTrackEnds {
 constexpr std::int32_t unusedTrackEnd = INT32_MAX;
 constexpr std::int32_t neverUsedTrackEnd = -1;
 
-// Plays `count` items from position `first` on and returns how many hit:
+// Plays the requests from position `first` on, given as the ends their
+// intervals fit on (see lookUpFits), and returns how many take a track:
 // the step of the forward count for any kind of tracks, whose
 // `takeTrack(fits, position)` gives the interval (p, position) a track that
 // ends at or before fits = p + 1, if one does.
 template <typename TakeTrack>
-std::int64_t playIntervals(PreviousRequests& previous, const std::int32_t* items, std::size_t count,
-                           std::uint32_t first, TakeTrack&& takeTrack)
+std::int64_t playIntervals(const std::int32_t* fits, std::size_t count, std::uint32_t first, TakeTrack&& takeTrack)
 {
     std::int64_t hits = 0;
     for (std::size_t index = 0; index < count; ++index) {
-        const auto position = static_cast<std::uint32_t>(first + index);
-        const std::uint32_t previousPlusOne = previous.exchange(items[index], position);
-        if (previousPlusOne == 0)
-            continue;
-        // A repeat is rare; whether a track takes the interval is counted
-        // without a branch, which no processor could foresee.
-        if (previousPlusOne == position)
-            ++hits;
-        else
-            hits += takeTrack(previousPlusOne, position) ? 1 : 0;
+        // Whether a track takes the interval is counted without a branch,
+        // which no processor could foresee.
+        if (fits[index] != 0)
+            hits +=
+                takeTrack(static_cast<std::uint32_t>(fits[index]), static_cast<std::uint32_t>(first + index)) ? 1 : 0;
     }
     return hits;
 }
@@ -69,22 +63,22 @@ std::int64_t playIntervals(PreviousRequests& previous, const std::int32_t* items
 // Sets up `count` tracks (0 to mostFewTracks), none used yet.
 void startFewTracks(FewTrackEnds& tracks, unsigned count);
 
-// Plays `count` items from position `first` on: returns how many hit.
-std::int64_t playFewTracksPortable(FewTrackEnds& tracks, PreviousRequests& previous, const std::int32_t* items,
-                                   std::size_t count, std::uint32_t first);
+// Plays `count` requests from position `first` on, given as the ends their
+// intervals fit on: returns how many take a track.
+std::int64_t playFewTracksPortable(FewTrackEnds& tracks, const std::int32_t* fits, std::size_t count,
+                                   std::uint32_t first);
 #if BATCHCOUNTERS_SSE2
-std::int64_t playFewTracksSse2(FewTrackEnds& tracks, PreviousRequests& previous, const std::int32_t* items,
-                               std::size_t count, std::uint32_t first);
-inline std::int64_t playFewTracks(FewTrackEnds& tracks, PreviousRequests& previous, const std::int32_t* items,
-                                  std::size_t count, std::uint32_t first)
+std::int64_t playFewTracksSse2(FewTrackEnds& tracks, const std::int32_t* fits, std::size_t count, std::uint32_t first);
+inline std::int64_t playFewTracks(FewTrackEnds& tracks, const std::int32_t* fits, std::size_t count,
+                                  std::uint32_t first)
 {
-    return playFewTracksSse2(tracks, previous, items, count, first);
+    return playFewTracksSse2(tracks, fits, count, first);
 }
 #else
-inline std::int64_t playFewTracks(FewTrackEnds& tracks, PreviousRequests& previous, const std::int32_t* items,
-                                  std::size_t count, std::uint32_t first)
+inline std::int64_t playFewTracks(FewTrackEnds& tracks, const std::int32_t* fits, std::size_t count,
+                                  std::uint32_t first)
 {
-    return playFewTracksPortable(tracks, previous, items, count, first);
+    return playFewTracksPortable(tracks, fits, count, first);
 }
 #endif
 

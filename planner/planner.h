@@ -122,9 +122,17 @@ void countFewestMisses();
 // startForwardCount needs requestCount and a capacity of at least 1;
 // countForward takes the next items in request order; finishForwardCount
 // plays the requests the file claims but does not hold and leaves the
-// result in misses.
+// result in misses. countForward is two steps, which may run on two
+// threads, one after the other on each batch: lookUpFits turns the next
+// items, in place, into the latest end a track may have to keep each
+// request's item cached since its previous request (that position plus
+// one; 0 where the request asks for no track: a first request, or a repeat
+// of the one just before, which hits without one), and playFits plays
+// those, in the same order.
 void startForwardCount();
 void countForward(const std::int32_t* items, std::size_t count);
+void lookUpFits(std::int32_t* items, std::size_t count);
+void playFits(const std::int32_t* fits, std::size_t count);
 void finishForwardCount();
 // With a slot for every item no item is ever evicted, and each misses once:
 // while that holds, counting the distinct items is the whole count.

@@ -435,9 +435,12 @@ bool appendToRequests(const std::int32_t* items, std::size_t count)
 // starting the thread would cost more than it saves.
 constexpr std::uint32_t readAheadFrom = std::uint32_t{1} << 18;
 
-// The reading thread's loop: fills the ring's batches until `left` items are
-// read, a read fails or the counter stops.
-void readAhead(RequestStream& in, std::uint32_t left, BatchRing& ring)
+// The reading thread's loop: fills the ring's batches, each one made ready
+// by `prepare` before it is handed over, until `left` items are read, a
+// read fails or the counter stops. What `prepare` throws (it may run out of
+// memory) ends the loop and goes to the counter through the ring.
+template <typename Prepare>
+void readAhead(RequestStream& in, std::uint32_t left, BatchRing& ring, Prepare& prepare)
 {
     while (left > 0 && !in.failed) {
         std::int32_t* const batch = ring.batchToFill();
@@ -452,27 +455,39 @@ void readAhead(RequestStream& in, std::uint32_t left, BatchRing& ring)
             count += got;
             left -= static_cast<std::uint32_t>(got);
         }
+        try {
+            prepare(batch, count);
+        } catch (...) {
+            ring.finish(std::current_exception());
+            return;
+        }
         ring.handOver(count);
     }
     ring.finish();
 }
 
-// Hands the next `left` items to `count` in order, reading them on another
-// thread where there are many and the system gives one, until `count`
-// says to stop (false is returned then) or the items are read.
-template <typename Count>
-bool countTheRest(RequestStream& in, std::uint32_t left, Count&& count)
+// Hands the next `left` items to `count` in order, each batch first made
+// ready by `prepare` (in place), until `count` says to stop (false is
+// returned then) or the items are read. Where there are many and the
+// system gives a thread, they are read and prepared on that thread while
+// the batches before are counted.
+template <typename Prepare, typename Count>
+bool countTheRest(RequestStream& in, std::uint32_t left, Prepare&& prepare, Count&& count)
 {
     BatchRing ring;
     std::thread reader;
     if (left >= readAheadFrom) {
         try {
-            reader = std::thread(readAhead, std::ref(in), left, std::ref(ring));
+            reader = std::thread([&] { readAhead(in, left, ring, prepare); });
         } catch (const std::system_error&) {
         }
     }
-    if (!reader.joinable())
-        return readItems(in, left, count);
+    if (!reader.joinable()) {
+        return readItems(in, left, [&](std::int32_t* items, std::size_t got) {
+            prepare(items, got);
+            return count(items, got);
+        });
+    }
     // However the count ends (it may run out of memory), the reader stops
     // and is joined first.
     struct Joiner {
@@ -491,8 +506,13 @@ bool countTheRest(RequestStream& in, std::uint32_t left, Count&& count)
             return false;
         ring.giveBack();
     }
+    if (ring.failure)
+        std::rethrow_exception(ring.failure);
     return true;
 }
+
+// The batches of the count of distinct items need no making ready.
+void asRead(std::int32_t*, std::size_t) {}
 
 bool allFromZeroTo65535(const std::int32_t* items, std::size_t count)
 {
@@ -547,7 +567,7 @@ bool readAndCount(bool distinctFirst)
     if (distinctFirst && platform::calls.sizeOf(in.handle, size)) {
         startCountingDistinct();
         if (countDistinctWhileTheyFit(first, got)) {
-            const bool fit = countTheRest(in, left, countDistinctWhileTheyFit);
+            const bool fit = countTheRest(in, left, asRead, countDistinctWhileTheyFit);
             finishReading(in);
             return finishCountingDistinct() && fit;
         }
@@ -555,8 +575,8 @@ bool readAndCount(bool distinctFirst)
     }
     startForwardCount();
     countForward(first, got);
-    countTheRest(in, left, [](const std::int32_t* items, std::size_t count) {
-        countForward(items, count);
+    countTheRest(in, left, lookUpFits, [](const std::int32_t* fits, std::size_t count) {
+        playFits(fits, count);
         return true;
     });
     finishReading(in);

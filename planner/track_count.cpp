@@ -24,14 +24,18 @@
 // tests hold it to through the linear scan of tests/planner_reference.h.
 // The tracks are a sorted array for few of them (few_tracks.h); for more,
 // a set of end positions in a tree of bitset words (below), plus a count of
-// tracks never used.
+// tracks never used. Each request's p + 1 is looked up apart from the play
+// (lookUpFits), so that the thread that reads the file can look it up while
+// the one that plays plays the batch before.
 #include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 
 #include "bitset_words.h"
+#include "fit_masks.h"
 #include "few_tracks.h"
 #include "large_table.h"
 #include "latest_positions.h"
@@ -169,13 +173,23 @@ struct EndTree {
         return noEnd;
     }
 
-    // Interval (p, position) asks for a track whose last interval ends at or
-    // before fits = p + 1; true when one takes it. Mostly the latest such
-    // end lies in the word of fits itself; a track never used is taken only
-    // when no used one fits. The new end goes in before the one taken comes
-    // out, so that a word they share never looks empty.
-    bool take(std::uint32_t fits, std::uint32_t position)
+    // Requests whose fits are at least this take a track: any fits on a
+    // track never used, and otherwise on the one that ends at `smallest`.
+    // It only grows: ends come in above every end there is.
+    std::int32_t leastFits() const
     {
+        return neverUsed > 0 ? 1 : static_cast<std::int32_t>(std::min<std::uint32_t>(smallest, INT32_MAX));
+    }
+
+    // Interval (p, position) takes a track whose last interval ends at or
+    // before fits = p + 1, of which there is one (fits >= leastFits()).
+    // Mostly the latest such end lies in the word of fits itself; a track
+    // never used is taken only when no used one fits. The new end goes in
+    // before the one taken comes out, so that a word they share never looks
+    // empty.
+    void take(std::uint32_t fits, std::uint32_t position)
+    {
+        assert(fits >= static_cast<std::uint32_t>(leastFits()));
         const std::uint64_t below =
             levels[0][fits >> wordShift] & (~std::uint64_t{0} >> (wordBits - 1 - fits % wordBits));
         std::uint32_t taken = noEnd;
@@ -183,10 +197,10 @@ struct EndTree {
             taken = (fits & ~(wordBits - 1)) | highestBit(below);
         else if (smallest <= fits)
             taken = largestUpTo(fits);
-        else if (neverUsed > 0)
+        else {
+            assert(neverUsed > 0);
             --neverUsed;
-        else
-            return false;
+        }
         insert(position);
         if (taken != noEnd) {
             remove(taken);
@@ -194,33 +208,52 @@ struct EndTree {
                 smallest = smallestAbove(taken);
         }
         smallest = std::min(smallest, position);
-        return true;
     }
 };
 
+// The requests are played a mask at a time: the mask of those whose fits
+// reach leastFits() are the hits, and only they touch the tree. A hit that
+// raises leastFits() (it took the smallest end, or the last track never
+// used) clears the bits of the block's later requests that no longer
+// reach it.
 template <unsigned Height>
-std::int64_t playManyTracksOf(EndTreeLevels& tree, PreviousRequests& previous, const std::int32_t* items,
-                              std::size_t count, std::uint32_t first)
+std::int64_t playManyTracksOf(EndTreeLevels& tree, const std::int32_t* fits, std::size_t count, std::uint32_t first)
 {
     EndTree<Height> tracks(tree);
-    const std::int64_t hits =
-        playIntervals(previous, items, count, first,
-                      [&](std::uint32_t fits, std::uint32_t position) { return tracks.take(fits, position); });
+    std::int64_t hits = 0;
+    for (std::size_t from = 0; from < count; from += maskRequests) {
+        const std::int32_t* const block = fits + from;
+        const std::size_t size = std::min(maskRequests, count - from);
+        const auto position = static_cast<std::uint32_t>(first + from);
+        std::int32_t least = tracks.leastFits();
+        std::uint64_t taking = fitMask(block, size, least);
+        while (taking != 0) {
+            const unsigned lane = lowestBit(taking);
+            taking &= taking - 1;
+            tracks.take(static_cast<std::uint32_t>(block[lane]), position + lane);
+            ++hits;
+            const std::int32_t now = tracks.leastFits();
+            if (now != least) {
+                assert(now > least);
+                least = now;
+                taking &= fitMask(block, size, least);
+            }
+        }
+    }
     tracks.giveBack(tree);
     return hits;
 }
 
-std::int64_t playManyTracks(EndTreeLevels& tree, PreviousRequests& previous, const std::int32_t* items,
-                            std::size_t count, std::uint32_t first)
+std::int64_t playManyTracks(EndTreeLevels& tree, const std::int32_t* fits, std::size_t count, std::uint32_t first)
 {
     tree.makeRoomFor(std::uint64_t{first} + count);
     switch (tree.height) {
-    case 1: return playManyTracksOf<1>(tree, previous, items, count, first);
-    case 2: return playManyTracksOf<2>(tree, previous, items, count, first);
-    case 3: return playManyTracksOf<3>(tree, previous, items, count, first);
-    case 4: return playManyTracksOf<4>(tree, previous, items, count, first);
-    case 5: return playManyTracksOf<5>(tree, previous, items, count, first);
-    default: return playManyTracksOf<mostLevels>(tree, previous, items, count, first);
+    case 1: return playManyTracksOf<1>(tree, fits, count, first);
+    case 2: return playManyTracksOf<2>(tree, fits, count, first);
+    case 3: return playManyTracksOf<3>(tree, fits, count, first);
+    case 4: return playManyTracksOf<4>(tree, fits, count, first);
+    case 5: return playManyTracksOf<5>(tree, fits, count, first);
+    default: return playManyTracksOf<mostLevels>(tree, fits, count, first);
     }
 }
 
@@ -234,9 +267,13 @@ struct DistinctCount {
 
 std::unique_ptr<DistinctCount> distinctCount;
 
-// The count's state, from startForwardCount to finishForwardCount.
+// The count's state, from startForwardCount to finishForwardCount. The
+// lookups' fields and the play's may be used by two threads at once; each
+// thread writes its own only once a batch.
 struct ForwardCount {
     PreviousRequests previous;
+    std::uint32_t lookedUp = 0;
+    std::int64_t repeats = 0;
     FewTrackEnds fewTracks;
     EndTreeLevels manyTracks;
     bool few = true;
@@ -263,24 +300,54 @@ void startForwardCount()
     }
 }
 
-void countForward(const std::int32_t* items, std::size_t count)
+void lookUpFits(std::int32_t* items, std::size_t count)
 {
     ForwardCount& state = *forward;
-    assert(std::uint64_t{state.played} + count <= static_cast<std::uint64_t>(requestCount));
-    state.hits += state.few ? playFewTracks(state.fewTracks, state.previous, items, count, state.played)
-                            : playManyTracks(state.manyTracks, state.previous, items, count, state.played);
+    assert(std::uint64_t{state.lookedUp} + count <= static_cast<std::uint64_t>(requestCount));
+    std::int64_t repeats = 0;
+    for (std::size_t index = 0; index < count; ++index) {
+        const auto position = static_cast<std::uint32_t>(state.lookedUp + index);
+        const std::uint32_t previousPlusOne = state.previous.exchange(items[index], position);
+        // A repeat of the request just before hits, and needs no track.
+        const bool repeat = previousPlusOne == position && position != 0;
+        repeats += repeat ? 1 : 0;
+        // Positions are below 2^31 - 1, so fits are too.
+        items[index] = repeat ? 0 : static_cast<std::int32_t>(previousPlusOne);
+    }
+    state.repeats += repeats;
+    state.lookedUp += static_cast<std::uint32_t>(count);
+}
+
+void playFits(const std::int32_t* fits, std::size_t count)
+{
+    ForwardCount& state = *forward;
+    assert(std::uint64_t{state.played} + count <= state.lookedUp);
+    state.hits += state.few ? playFewTracks(state.fewTracks, fits, count, state.played)
+                            : playManyTracks(state.manyTracks, fits, count, state.played);
     state.played += static_cast<std::uint32_t>(count);
+}
+
+void countForward(const std::int32_t* items, std::size_t count)
+{
+    std::int32_t fits[4096];
+    for (std::size_t from = 0; from < count; from += std::size(fits)) {
+        const std::size_t part = std::min(count - from, std::size(fits));
+        std::copy_n(items + from, part, fits);
+        lookUpFits(fits, part);
+        playFits(fits, part);
+    }
 }
 
 void finishForwardCount()
 {
     // The requests the file claims but does not hold are all for item 0:
     // the first of them is played, and every later one repeats it and hits.
+    assert(forward->played == forward->lookedUp);
     if (static_cast<std::int64_t>(forward->played) < requestCount) {
         const std::int32_t itemZero = 0;
         countForward(&itemZero, 1);
     }
-    misses = static_cast<std::int32_t>(std::int64_t{forward->played} - forward->hits);
+    misses = static_cast<std::int32_t>(std::int64_t{forward->played} - forward->hits - forward->repeats);
     forward.reset();
 }
 

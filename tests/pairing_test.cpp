@@ -9,6 +9,7 @@
 #include "host_calls.h"
 #include "pairing.h"
 #include "pairing_reference.h"
+#include "room_host.h"
 #include "scratch_folder.h"
 #include "textfiles/textfiles.h"
 
@@ -200,31 +201,6 @@ TEST(Pairing, AZeroFactorAloneAmongFactorsOfOneMakesTheProductZero)
 // takes it once, at its first round, and gives it back; a shorter one, and
 // one whose room is refused, uses the program's own table, to the same
 // product.
-struct RoomHost {
-    static inline int taken = 0;
-    static inline int givenBack = 0;
-    static inline bool refusing = false;
-    static inline platform::Calls real{};
-
-    explicit RoomHost(bool refuse)
-    {
-        taken = givenBack = 0;
-        refusing = refuse;
-        real = platform::calls;
-        platform::calls.takeZeroedRoom = [](std::size_t bytes) -> void* {
-            ++taken;
-            return refusing ? nullptr : real.takeZeroedRoom(bytes);
-        };
-        platform::calls.giveBackZeroedRoom = [](void* room, std::size_t bytes) {
-            ++givenBack;
-            real.giveBackZeroedRoom(room, bytes);
-        };
-    }
-    RoomHost(const RoomHost&) = delete;
-    RoomHost& operator=(const RoomHost&) = delete;
-    ~RoomHost() { platform::calls = real; }
-};
-
 TEST(Pairing, TakesRoomForTheTableOnceALongWalk)
 {
     testing_support::ScratchFolder folder;
@@ -233,14 +209,14 @@ TEST(Pairing, TakesRoomForTheTableOnceALongWalk)
     const std::string shorterRun = "20000\r\n" + wellFormedRun(random, 20000); // rounds, but too short for room
     const std::string shortRun = "3\r\n>><<>>";                                // no round at all
     for (const bool refuse : {false, true}) {
-        const RoomHost host(refuse);
+        const testing_support::RoomHost host(refuse);
         for (int walk = 0; walk < 3; ++walk) {
             EXPECT_EQ(productOf(longRun), reference::pairingProduct(longRun).value_or(-1)) << refuse;
             EXPECT_EQ(productOf(shorterRun), reference::pairingProduct(shorterRun).value_or(-1)) << refuse;
             EXPECT_EQ(productOf(shortRun), 2) << refuse;
         }
-        EXPECT_EQ(RoomHost::taken, 3) << refuse;
-        EXPECT_EQ(RoomHost::givenBack, refuse ? 0 : 3);
+        EXPECT_EQ(testing_support::RoomHost::taken, 3) << refuse;
+        EXPECT_EQ(testing_support::RoomHost::givenBack, refuse ? 0 : 3);
     }
 }
 

@@ -8,11 +8,14 @@
 #include <array>
 #include <random>
 #include <string>
+#include <unordered_map>
 
 #include "fault_host.h"
 #include "few_tracks.h"
+#include "fit_masks.h"
 #include "planner.h"
 #include "planner_reference.h"
+#include "room_host.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -101,6 +104,24 @@ TEST(ForwardCount, MatchesTheLinearScanOverLongRuns)
     }
 }
 
+// What lookUpFits makes of `items`, found here with a map: each request's
+// previous position plus one, or 0 for a first request or a repeat of the
+// one just before; `repeats` counts those.
+Items fitsOf(const Items& items, std::int64_t& repeats)
+{
+    std::unordered_map<std::int32_t, std::int32_t> latest;
+    Items fits(items.size());
+    repeats = 0;
+    for (std::size_t at = 0; at < items.size(); ++at) {
+        const auto found = latest.find(items[at]);
+        const bool repeat = at > 0 && items[at - 1] == items[at];
+        repeats += repeat ? 1 : 0;
+        fits[at] = found == latest.end() || repeat ? 0 : found->second + 1;
+        latest[items[at]] = static_cast<std::int32_t>(at);
+    }
+    return fits;
+}
+
 // The few tracks' SSE2 play against the portable one, batch by batch: the
 // same hits and the same ends after every batch; and the portable play
 // against the linear scan.
@@ -110,29 +131,55 @@ TEST(ForwardCount, FewTracksSse2PlayMatchesThePortablePlay)
     for (unsigned tracks = 0; tracks <= planner::mostFewTracks; ++tracks) {
         for (int round = 0; round < 6; ++round) {
             const Items items = randomItems(random, 2000, tracks + 2 + random() % 300, round % 3);
+            std::int64_t repeats = 0;
+            const Items fits = fitsOf(items, repeats);
             planner::FewTrackEnds portable;
             planner::startFewTracks(portable, tracks);
-            planner::PreviousRequests portablePrevious;
             std::int64_t portableHits = 0;
 #if BATCHCOUNTERS_SSE2
             planner::FewTrackEnds sse2;
             planner::startFewTracks(sse2, tracks);
-            planner::PreviousRequests sse2Previous;
             std::int64_t sse2Hits = 0;
 #endif
             for (std::uint32_t from = 0; from < items.size(); from += 250) {
-                portableHits +=
-                    planner::playFewTracksPortable(portable, portablePrevious, items.data() + from, 250, from);
+                portableHits += planner::playFewTracksPortable(portable, fits.data() + from, 250, from);
 #if BATCHCOUNTERS_SSE2
-                sse2Hits += planner::playFewTracksSse2(sse2, sse2Previous, items.data() + from, 250, from);
+                sse2Hits += planner::playFewTracksSse2(sse2, fits.data() + from, 250, from);
                 ASSERT_TRUE(std::equal(sse2.ends, sse2.ends + planner::mostFewTracks, portable.ends))
                     << tracks << " tracks, round " << round << ", from " << from;
                 ASSERT_EQ(sse2Hits, portableHits) << tracks << " tracks, round " << round << ", from " << from;
 #endif
             }
             const auto length = static_cast<std::int32_t>(items.size());
-            EXPECT_EQ(length - portableHits, linearScanMisses(length, static_cast<std::int32_t>(tracks + 1), items))
+            EXPECT_EQ(length - portableHits - repeats,
+                      linearScanMisses(length, static_cast<std::int32_t>(tracks + 1), items))
                 << tracks << " tracks, round " << round;
+        }
+    }
+}
+
+// The mask of the requests that reach a least end, SSE2 against portable:
+// every count up to a whole mask, the least end at the edges of the fits
+// and of their range, fits equal to it, one below and one above.
+TEST(ForwardCount, FitMasksMatchThePortableMasks)
+{
+    std::mt19937 random(17);
+    for (const std::int32_t least : {1, 2, 999, 1000, 1001, INT32_MAX - 1, INT32_MAX}) {
+        for (int round = 0; round < 20; ++round) {
+            Items fits(planner::maskRequests);
+            for (std::int32_t& fit : fits) {
+                const std::int32_t near[] = {0, 1, least - 1, least, least + (least < INT32_MAX ? 1 : 0), INT32_MAX};
+                fit = random() % 2 == 0 ? near[random() % std::size(near)] : static_cast<std::int32_t>(random() >> 1);
+            }
+            for (std::size_t count = 0; count <= planner::maskRequests; ++count) {
+                std::uint64_t expected = 0;
+                for (std::size_t at = 0; at < count; ++at)
+                    expected |= fits[at] >= least ? std::uint64_t{1} << at : 0;
+                ASSERT_EQ(planner::fitMaskPortable(fits.data(), count, least), expected) << least << ", " << count;
+#if BATCHCOUNTERS_SSE2
+                ASSERT_EQ(planner::fitMaskSse2(fits.data(), count, least), expected) << least << ", " << count;
+#endif
+            }
         }
     }
 }
@@ -199,6 +246,37 @@ TEST(ForwardCount, ReadingAheadGivesTheCountOfWhatIsRead)
             EXPECT_EQ(planner::misses, linearScanMisses(read.requestCount, read.capacity, read.requests))
                 << slots << " slots, reads of " << c.readSize << ", read " << c.failingRead << " fails";
         }
+    }
+}
+
+// The items are looked up on the reading thread, where a table may need
+// more memory than the system gives: the count then fails as it does on a
+// single thread, and the reader is stopped. A file that starts narrow, then
+// brings 200,000 wide items, whose table needs large room.
+TEST(ForwardCount, ReadingAheadOutOfMemoryFailsTheCount)
+{
+    testing_support::ScratchFolder folder;
+    constexpr std::int32_t count = 300000;
+    std::string text = std::to_string(count) + " 7\n";
+    Items items;
+    for (std::int32_t at = 0; at < count; ++at) {
+        items.push_back(at < 5000 ? at % 100 : 100000 + at % 200000);
+        text += std::to_string(items.back()) + " ";
+    }
+    testing_support::writeBytes("rudeziv.in", text);
+    std::mt19937 random(8);
+    for (const bool refuse : {false, true}) {
+        const testing_support::RoomHost host(refuse);
+        planner::resetTables();
+        if (refuse) {
+            EXPECT_THROW(planner::readAndCountRequests(), std::bad_alloc);
+        } else {
+            // Against the same items counted on one thread.
+            planner::readAndCountRequests();
+            const std::int32_t misses = planner::misses;
+            EXPECT_EQ(misses, forwardMisses(random, count, 7, items));
+        }
+        EXPECT_GT(testing_support::RoomHost::taken, 0) << refuse;
     }
 }
 

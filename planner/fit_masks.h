@@ -1,0 +1,53 @@
+// Which requests of a block take a track, as the bits of one word: the
+// forward count's tree of track ends (track_count.cpp) skips the misses of
+// a block by these masks instead of deciding on each request, whose hit or
+// miss no processor foresees. The SSE2 routine compares four requests at
+// once; its portable twin gives the same mask a request at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "fastpaths.h"
+
+namespace planner {
+
+// Requests a mask covers, one a bit.
+constexpr std::size_t maskRequests = 64;
+
+// Bit i says that fits[i] is at least `least`, over the first `count`
+// (at most maskRequests) of them; the bits above stay clear.
+inline std::uint64_t fitMaskPortable(const std::int32_t* fits, std::size_t count, std::int32_t least)
+{
+    std::uint64_t mask = 0;
+    for (std::size_t index = 0; index < count; ++index)
+        mask |= std::uint64_t{fits[index] >= least} << index;
+    return mask;
+}
+
+#if BATCHCOUNTERS_SSE2
+inline std::uint64_t fitMaskSse2(const std::int32_t* fits, std::size_t count, std::int32_t least)
+{
+    if (count < maskRequests)
+        return fitMaskPortable(fits, count, least);
+    const __m128i below = _mm_set1_epi32(least - 1);
+    std::uint64_t mask = 0;
+    for (std::size_t index = 0; index < maskRequests; index += 4) {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(fits + index));
+        const auto bits = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(four, below))));
+        mask |= std::uint64_t{bits} << index;
+    }
+    return mask;
+}
+inline std::uint64_t fitMask(const std::int32_t* fits, std::size_t count, std::int32_t least)
+{
+    return fitMaskSse2(fits, count, least);
+}
+#else
+inline std::uint64_t fitMask(const std::int32_t* fits, std::size_t count, std::int32_t least)
+{
+    return fitMaskPortable(fits, count, least);
+}
+#endif
+
+} // namespace planner
