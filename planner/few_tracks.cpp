@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <climits>
 #include <utility>
+
+#include "fit_masks.h"
 
 namespace planner {
 
@@ -53,11 +56,8 @@ std::int64_t playSortedEndsSse2(FewTrackEnds& tracks, const std::int32_t* fits, 
     const __m128i isTopLane =
         _mm_setr_epi32(topLane == 0 ? -1 : 0, topLane == 1 ? -1 : 0, topLane == 2 ? -1 : 0, topLane == 3 ? -1 : 0);
     std::int64_t hits = 0;
-    for (std::size_t index = 0; index < count; ++index) {
-        const auto position = static_cast<std::uint32_t>(first + index);
-        // A request that asks for no track fits on none: no end is at most
-        // INT_MIN, as every end is -1 or more.
-        const __m128i fitsAll = _mm_set1_epi32(fits[index] == 0 ? INT32_MIN : fits[index]);
+    const auto play = [&](std::int32_t fit, std::uint32_t position) {
+        const __m128i fitsAll = _mm_set1_epi32(fit);
         const __m128i positionAll = _mm_set1_epi32(static_cast<std::int32_t>(position));
         // No end fits when even the smallest lies above p + 1.
         const __m128i noneFit = _mm_shuffle_epi32(_mm_cmpgt_epi32(ends[0], fitsAll), 0);
@@ -80,6 +80,20 @@ std::int64_t playSortedEndsSse2(FewTrackEnds& tracks, const std::int32_t* fits, 
         for (unsigned group = 0; group < groups; ++group)
             ends[group] = moved[group];
         hits += _mm_cvtsi128_si32(noneFit) == 0 ? 1 : 0;
+    };
+    // The smallest end only grows, so a request of the block whose fits lie
+    // below the smallest end at its start misses: only the others are
+    // played, each still without a branch on hit or miss. A request that
+    // asks for no track (fits 0) lies below 1, and so below every end but
+    // those never used (-1).
+    for (std::size_t from = 0; from < count; from += maskRequests) {
+        const std::int32_t* const block = fits + from;
+        const std::size_t size = std::min(maskRequests, count - from);
+        for (std::uint64_t playing = fitMaskSse2(block, size, std::max(_mm_cvtsi128_si32(ends[0]), 1)); playing != 0;
+             playing &= playing - 1) {
+            const auto lane = static_cast<unsigned>(std::countr_zero(playing));
+            play(block[lane], static_cast<std::uint32_t>(first + from + lane));
+        }
     }
     for (unsigned group = 0; group < groups; ++group)
         _mm_store_si128(reinterpret_cast<__m128i*>(tracks.ends + laneCount * group), ends[group]);

@@ -13,9 +13,10 @@
 //
 // Tracks never used end at -1, below every position, so they are taken only
 // when no used one fits, and the array stays sorted without a count of
-// them. The SSE2 play does the step for every request without a branch on
-// hit or miss, which no processor foresees: each lane takes its upper
-// neighbour exactly when it lies at or above the end taken out. The
+// them. The SSE2 play does the step without a branch on hit or miss, which
+// no processor foresees: each lane takes its upper neighbour exactly when it
+// lies at or above the end taken out. It skips, by a mask of 64 requests at
+// a time, those that fit below the smallest end: they all miss. The
 // reference is the linear scan of tests/planner_reference.h, to which
 // tests/planner_forward_test.cpp holds both plays, and the SSE2 play to its
 // portable twin.
