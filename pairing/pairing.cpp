@@ -176,7 +176,8 @@ void chooseTable(bool longRun)
     if (exponentRows != nullptr)
         return;
     if (longRun)
-        exponentRows = static_cast<ExponentRow*>(platform::calls.takeZeroedRoom(tableBytes));
+        exponentRows =
+            static_cast<ExponentRow*>(platform::calls.takeZeroedRoom(tableBytes, platform::RoomUse::Scattered));
     if (exponentRows == nullptr)
         exponentRows = ownRows;
 }

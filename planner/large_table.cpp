@@ -12,9 +12,10 @@ constexpr std::size_t largeRoom = std::size_t{1} << 20;
 
 } // namespace
 
-void* takeLargeRoom(std::size_t bytes)
+void* takeLargeRoom(std::size_t bytes, platform::RoomUse use)
 {
-    void* room = bytes < largeRoom ? std::calloc(bytes == 0 ? 1 : bytes, 1) : platform::calls.takeZeroedRoom(bytes);
+    void* room =
+        bytes < largeRoom ? std::calloc(bytes == 0 ? 1 : bytes, 1) : platform::calls.takeZeroedRoom(bytes, use);
     if (room == nullptr)
         throw std::bad_alloc();
     return room;

@@ -1,18 +1,24 @@
 // Room for the planner's large tables, taken straight from the system: it
-// comes zeroed, only the pages that are touched are ever given memory, and
-// on Linux it is asked for in huge pages, through which a table much larger
-// than the processor's caches is reached far faster. Small tables come from
-// the ordinary heap.
+// comes zeroed, and only the pages that are touched are ever given memory.
+// The tables reached at scattered places (ZeroedTable: the hash tables and
+// the position tree) are asked for in huge pages on Linux, through which a
+// table much larger than the processor's caches is reached far faster; the
+// tables read and written in order (LargeTable: the requests, their next
+// uses) are not, as gathering huge pages costs more than they gain there.
+// Small tables come from the ordinary heap.
 #pragma once
 
 #include <cstddef>
 #include <new>
 #include <vector>
 
+#include "host_calls.h"
+
 namespace planner {
 
-// Zeroed room for `bytes`; throws std::bad_alloc when the system refuses.
-void* takeLargeRoom(std::size_t bytes);
+// Zeroed room for `bytes`, reached as `use` says; throws std::bad_alloc
+// when the system refuses.
+void* takeLargeRoom(std::size_t bytes, platform::RoomUse use);
 void giveBackLargeRoom(void* room, std::size_t bytes);
 
 // The bytes of `count` entries of T; throws std::bad_alloc where that is
@@ -35,7 +41,10 @@ struct LargeTableAllocator {
     {
     }
 
-    T* allocate(std::size_t count) { return static_cast<T*>(takeLargeRoom(bytesOfEntries<T>(count))); }
+    T* allocate(std::size_t count)
+    {
+        return static_cast<T*>(takeLargeRoom(bytesOfEntries<T>(count), platform::RoomUse::InOrder));
+    }
     void deallocate(T* room, std::size_t count) { giveBackLargeRoom(room, count * sizeof(T)); }
 
     friend bool operator==(const LargeTableAllocator&, const LargeTableAllocator&) { return true; }
@@ -52,7 +61,7 @@ struct ZeroedTable {
     std::size_t count = 0;
 
     explicit ZeroedTable(std::size_t size)
-        : entries(static_cast<T*>(takeLargeRoom(bytesOfEntries<T>(size)))), count(size)
+        : entries(static_cast<T*>(takeLargeRoom(bytesOfEntries<T>(size), platform::RoomUse::Scattered))), count(size)
     {
     }
     ZeroedTable(const ZeroedTable&) = delete;

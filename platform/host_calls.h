@@ -27,6 +27,12 @@ using ErrorCode = int;
 
 enum class ConsoleStream : std::uint8_t { Output, Error };
 
+// How a program reaches the room it takes: at scattered places (a hash
+// table, a table of rows), where large pages spare the processor a walk of
+// the page tables at most steps, or in order, where they gain little and
+// cost the system time to gather when its memory is fragmented.
+enum class RoomUse : std::uint8_t { Scattered, InOrder };
+
 struct Calls {
     // Opens an existing file with read access only. A name that names
     // nothing is looked for ignoring ASCII letter case in its folder: if
@@ -56,7 +62,7 @@ struct Calls {
 
     // Zeroed room for `bytes` (more than 0), or nullptr when the system
     // refuses (zeroed_room.h tells how it is laid out).
-    void* (*takeZeroedRoom)(std::size_t bytes);
+    void* (*takeZeroedRoom)(std::size_t bytes, RoomUse use);
     // Gives back room from takeZeroedRoom, with the size it was taken with.
     void (*giveBackZeroedRoom)(void* room, std::size_t bytes);
 

@@ -15,7 +15,7 @@ namespace platform::memory {
 
 // Windows gives large pages only to a privileged process, and only when
 // asked at once for all of them: ordinary pages serve.
-void* takeZeroedRoom(std::size_t bytes)
+void* takeZeroedRoom(std::size_t bytes, RoomUse /*use*/)
 {
     return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
 }
@@ -41,7 +41,7 @@ void adviseLargePages(void*, std::size_t) {}
 
 // The room is cut out of a reservation one large page longer, so that it
 // can begin on a boundary; the ends around it are given back at once.
-void* takeZeroedRoom(std::size_t bytes)
+void* takeZeroedRoom(std::size_t bytes, RoomUse use)
 {
     const std::size_t length = roundedUp(bytes);
     if (length < bytes || length + largePage < length)
@@ -55,7 +55,8 @@ void* takeZeroedRoom(std::size_t bytes)
     if (lead > 0)
         (void)munmap(first, lead);
     (void)munmap(room + length, largePage - lead);
-    adviseLargePages(room, length);
+    if (use == RoomUse::Scattered)
+        adviseLargePages(room, length);
     return room;
 }
 

@@ -19,9 +19,9 @@ struct RoomHost {
         taken = givenBack = 0;
         refusing = refuse;
         real = platform::calls;
-        platform::calls.takeZeroedRoom = [](std::size_t bytes) -> void* {
+        platform::calls.takeZeroedRoom = [](std::size_t bytes, platform::RoomUse use) -> void* {
             ++taken;
-            return refusing ? nullptr : real.takeZeroedRoom(bytes);
+            return refusing ? nullptr : real.takeZeroedRoom(bytes, use);
         };
         platform::calls.giveBackZeroedRoom = [](void* room, std::size_t bytes) {
             ++givenBack;
