@@ -26,15 +26,19 @@ std::int64_t playFewTracksPortable(FewTrackEnds& tracks, const std::int32_t* fit
     std::int32_t* const ends = tracks.ends;
     std::int32_t* const end = ends + tracks.count;
     assert(std::is_sorted(ends, ends + mostFewTracks));
-    return playIntervals(fits, count, first, [&](std::uint32_t fits, std::uint32_t position) {
-        // The ends at most fits are those before the first above it.
-        std::int32_t* const above = std::upper_bound(ends, end, static_cast<std::int32_t>(fits));
-        if (above == ends)
-            return false;
+    std::int64_t hits = 0;
+    for (std::size_t index = 0; index < count; ++index) {
+        // The ends at most fits are those before the first above it; a
+        // request that asks for no track (fits 0) lies below every end but
+        // those never used (-1).
+        std::int32_t* const above = std::upper_bound(ends, end, fits[index]);
+        if (fits[index] == 0 || above == ends)
+            continue;
         std::copy(above, end, above - 1);
-        end[-1] = static_cast<std::int32_t>(position);
-        return true;
-    });
+        end[-1] = static_cast<std::int32_t>(first + index);
+        ++hits;
+    }
+    return hits;
 }
 
 #if BATCHCOUNTERS_SSE2

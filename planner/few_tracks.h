@@ -4,7 +4,7 @@
 //
 //   for each position t, whose item was last requested at p:
 //     no p:       a miss
-//     p = t - 1:  a hit that holds no track
+//     p = t - 1:  a hit that holds no track (counted where p is looked up)
 //     otherwise:  c = how many ends are at most p + 1
 //                 c = 0: a miss
 //                 else:  a hit; the end c-1 (the latest of them, best fit)
@@ -41,25 +41,6 @@ struct FewTrackEnds {
 };
 constexpr std::int32_t unusedTrackEnd = INT32_MAX;
 constexpr std::int32_t neverUsedTrackEnd = -1;
-
-// Plays the requests from position `first` on, given as the ends their
-// intervals fit on (see lookUpFits), and returns how many take a track:
-// the step of the forward count for any kind of tracks, whose
-// `takeTrack(fits, position)` gives the interval (p, position) a track that
-// ends at or before fits = p + 1, if one does.
-template <typename TakeTrack>
-std::int64_t playIntervals(const std::int32_t* fits, std::size_t count, std::uint32_t first, TakeTrack&& takeTrack)
-{
-    std::int64_t hits = 0;
-    for (std::size_t index = 0; index < count; ++index) {
-        // Whether a track takes the interval is counted without a branch,
-        // which no processor could foresee.
-        if (fits[index] != 0)
-            hits +=
-                takeTrack(static_cast<std::uint32_t>(fits[index]), static_cast<std::uint32_t>(first + index)) ? 1 : 0;
-    }
-    return hits;
-}
 
 // Sets up `count` tracks (0 to mostFewTracks), none used yet.
 void startFewTracks(FewTrackEnds& tracks, unsigned count);

@@ -1,10 +1,12 @@
-// Which requests of a block take a track, as the bits of one word: the
-// forward count's tree of track ends (track_count.cpp) skips the misses of
-// a block by these masks instead of deciding on each request, whose hit or
-// miss no processor foresees. The SSE2 routine compares four requests at
-// once; its portable twin gives the same mask a request at a time.
+// Which requests of a block may take a track, as the bits of one word: the
+// forward count's plays (the tree of track ends in track_count.cpp, the few
+// tracks' SSE2 play in few_tracks.cpp) skip the certain misses of a block by
+// these masks instead of deciding on each request, whose hit or miss no
+// processor foresees. The SSE2 routine compares four requests at once; its
+// portable twin gives the same mask a request at a time.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -15,10 +17,11 @@ namespace planner {
 // Requests a mask covers, one a bit.
 constexpr std::size_t maskRequests = 64;
 
-// Bit i says that fits[i] is at least `least`, over the first `count`
-// (at most maskRequests) of them; the bits above stay clear.
+// Bit i says that fits[i] is at least `least` (above INT32_MIN), over the
+// first `count` (at most maskRequests) of them; the bits above stay clear.
 inline std::uint64_t fitMaskPortable(const std::int32_t* fits, std::size_t count, std::int32_t least)
 {
+    assert(count <= maskRequests && least > INT32_MIN);
     std::uint64_t mask = 0;
     for (std::size_t index = 0; index < count; ++index)
         mask |= std::uint64_t{fits[index] >= least} << index;
@@ -28,6 +31,7 @@ inline std::uint64_t fitMaskPortable(const std::int32_t* fits, std::size_t count
 #if BATCHCOUNTERS_SSE2
 inline std::uint64_t fitMaskSse2(const std::int32_t* fits, std::size_t count, std::int32_t least)
 {
+    assert(count <= maskRequests && least > INT32_MIN);
     if (count < maskRequests)
         return fitMaskPortable(fits, count, least);
     const __m128i below = _mm_set1_epi32(least - 1);

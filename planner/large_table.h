@@ -4,7 +4,9 @@
 // the position tree) are asked for in huge pages on Linux, through which a
 // table much larger than the processor's caches is reached far faster; the
 // tables read and written in order (LargeTable: the requests, their next
-// uses) are not, as gathering huge pages costs more than they gain there.
+// uses, and the forward count's tree of track ends, whose words are reached
+// near the latest positions) are not, as gathering huge pages costs more
+// than they gain there.
 // Small tables come from the ordinary heap.
 #pragma once
 

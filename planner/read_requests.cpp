@@ -502,6 +502,8 @@ bool countTheRest(RequestStream& in, std::uint32_t left, Prepare&& prepare, Coun
     const std::int32_t* batch = nullptr;
     std::size_t size = 0;
     while (ring.takeBatch(batch, size)) {
+        // A count that stops needs no more of the file, nor to know why the
+        // reader might have stopped too.
         if (!count(batch, size))
             return false;
         ring.giveBack();

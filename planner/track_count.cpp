@@ -93,6 +93,12 @@ struct EndTree {
     std::size_t words[Height];
     std::uint32_t smallest;
     std::int64_t neverUsed;
+    // The word of the latest positions, where every hit puts its end, held
+    // here as well: its copy in the tree is stored after every change and
+    // never loaded back, so that one hit does not wait on the last one's
+    // store to the same word.
+    std::uint32_t currentWord = UINT32_MAX;
+    std::uint64_t current = 0;
 
     explicit EndTree(EndTreeLevels& tree) : smallest(tree.smallest), neverUsed(tree.neverUsed)
     {
@@ -106,18 +112,6 @@ struct EndTree {
     {
         tree.smallest = smallest;
         tree.neverUsed = neverUsed;
-    }
-
-    // A word that was empty gets its summary bits set.
-    void insert(std::uint32_t position)
-    {
-        std::uint64_t& word = levels[0][position >> wordShift];
-        const bool wasEmpty = word == 0;
-        word |= bitOf(position);
-        for (unsigned level = 1; wasEmpty && level < Height; ++level) {
-            position >>= wordShift;
-            levels[level][position >> wordShift] |= bitOf(position);
-        }
     }
 
     void remove(std::uint32_t position)
@@ -184,30 +178,54 @@ struct EndTree {
     // Interval (p, position) takes a track whose last interval ends at or
     // before fits = p + 1, of which there is one (fits >= leastFits()).
     // Mostly the latest such end lies in the word of fits itself; a track
-    // never used is taken only when no used one fits. The new end goes in
-    // before the one taken comes out, so that a word they share never looks
-    // empty.
-    void take(std::uint32_t fits, std::uint32_t position)
+    // never used is taken only when no used one fits. Returns whether
+    // leastFits() may have grown: the smallest end was taken, or a track
+    // never used.
+    bool take(std::uint32_t fits, std::uint32_t position)
     {
         assert(fits >= static_cast<std::uint32_t>(leastFits()));
-        const std::uint64_t below =
-            levels[0][fits >> wordShift] & (~std::uint64_t{0} >> (wordBits - 1 - fits % wordBits));
-        std::uint32_t taken = noEnd;
-        if (below != 0)
-            taken = (fits & ~(wordBits - 1)) | highestBit(below);
-        else if (smallest <= fits)
-            taken = largestUpTo(fits);
-        else {
+        const std::uint32_t fitsWord = fits >> wordShift;
+        const std::uint64_t below = levels[0][fitsWord] & (~std::uint64_t{0} >> (wordBits - 1 - fits % wordBits));
+        if (below == 0 && smallest > fits) {
             assert(neverUsed > 0);
             --neverUsed;
+            putLatest(position, noEnd);
+            smallest = std::min(smallest, position);
+            return true;
         }
-        insert(position);
-        if (taken != noEnd) {
+        const std::uint32_t taken = below != 0 ? (fitsWord << wordShift) | highestBit(below) : largestUpTo(fits);
+        putLatest(position, taken);
+        if (taken != smallest)
+            return false;
+        smallest = smallestAbove(taken);
+        return true;
+    }
+
+    // Puts in the end at `position`, above every end there is, and takes
+    // out the end `taken` (noEnd: none). A word that was empty gets its
+    // summary bits set; one that becomes empty loses them.
+    void putLatest(std::uint32_t position, std::uint32_t taken)
+    {
+        const std::uint32_t word = position >> wordShift;
+        if (word != currentWord) {
+            currentWord = word;
+            current = levels[0][word];
+        }
+        const bool wasEmpty = current == 0;
+        current |= bitOf(position);
+        const bool takenHere = taken != noEnd && (taken >> wordShift) == word;
+        if (takenHere)
+            current &= ~bitOf(taken);
+        levels[0][word] = current;
+        if (wasEmpty) {
+            std::uint32_t index = word;
+            for (unsigned level = 1; level < Height; ++level) {
+                levels[level][index >> wordShift] |= bitOf(index);
+                index >>= wordShift;
+            }
+        }
+        if (taken != noEnd && !takenHere)
             remove(taken);
-            if (taken == smallest)
-                smallest = smallestAbove(taken);
-        }
-        smallest = std::min(smallest, position);
     }
 };
 
@@ -227,16 +245,16 @@ std::int64_t playManyTracksOf(EndTreeLevels& tree, const std::int32_t* fits, std
         const auto position = static_cast<std::uint32_t>(first + from);
         std::int32_t least = tracks.leastFits();
         std::uint64_t taking = fitMask(block, size, least);
+        hits += std::popcount(taking);
         while (taking != 0) {
             const unsigned lane = lowestBit(taking);
             taking &= taking - 1;
-            tracks.take(static_cast<std::uint32_t>(block[lane]), position + lane);
-            ++hits;
-            const std::int32_t now = tracks.leastFits();
-            if (now != least) {
-                assert(now > least);
-                least = now;
-                taking &= fitMask(block, size, least);
+            if (tracks.take(static_cast<std::uint32_t>(block[lane]), position + lane) && tracks.leastFits() != least) {
+                assert(tracks.leastFits() > least);
+                least = tracks.leastFits();
+                const std::uint64_t still = fitMask(block, size, least);
+                hits -= std::popcount(taking & ~still);
+                taking &= still;
             }
         }
     }
@@ -268,8 +286,10 @@ struct DistinctCount {
 std::unique_ptr<DistinctCount> distinctCount;
 
 // The count's state, from startForwardCount to finishForwardCount. The
-// lookups' fields and the play's may be used by two threads at once; each
-// thread writes its own only once a batch.
+// lookups' fields (previous, lookedUp, repeats) and the play's (the rest)
+// may be used by two threads at once: each thread touches only its own,
+// and writes them only once a batch. finishForwardCount, which runs once
+// the reading thread is joined, reads both.
 struct ForwardCount {
     PreviousRequests previous;
     std::uint32_t lookedUp = 0;
@@ -321,7 +341,8 @@ void lookUpFits(std::int32_t* items, std::size_t count)
 void playFits(const std::int32_t* fits, std::size_t count)
 {
     ForwardCount& state = *forward;
-    assert(std::uint64_t{state.played} + count <= state.lookedUp);
+    // Only the play's own fields: the lookups may be at the next batch.
+    assert(std::uint64_t{state.played} + count <= static_cast<std::uint64_t>(requestCount));
     state.hits += state.few ? playFewTracks(state.fewTracks, fits, count, state.played)
                             : playManyTracks(state.manyTracks, fits, count, state.played);
     state.played += static_cast<std::uint32_t>(count);

@@ -168,8 +168,8 @@ TEST(ForwardCount, FitMasksMatchThePortableMasks)
         for (int round = 0; round < 20; ++round) {
             Items fits(planner::maskRequests);
             for (std::int32_t& fit : fits) {
-                const std::int32_t near[] = {0, 1, least - 1, least, least + (least < INT32_MAX ? 1 : 0), INT32_MAX};
-                fit = random() % 2 == 0 ? near[random() % std::size(near)] : static_cast<std::int32_t>(random() >> 1);
+                const std::int32_t edges[] = {0, 1, least - 1, least, least + (least < INT32_MAX ? 1 : 0), INT32_MAX};
+                fit = random() % 2 == 0 ? edges[random() % std::size(edges)] : static_cast<std::int32_t>(random() >> 1);
             }
             for (std::size_t count = 0; count <= planner::maskRequests; ++count) {
                 std::uint64_t expected = 0;
