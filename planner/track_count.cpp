@@ -114,14 +114,21 @@ struct EndTree {
         tree.neverUsed = neverUsed;
     }
 
-    void remove(std::uint32_t position)
+    // The bits above word `index` of the lowest level, for a word that has
+    // become empty, or one that no longer is.
+    void clearSummaryBits(std::uint32_t index)
     {
-        for (unsigned level = 0; level < Height; ++level, position >>= wordShift) {
-            std::uint64_t& word = levels[level][position >> wordShift];
-            word &= ~bitOf(position);
+        for (unsigned level = 1; level < Height; ++level, index >>= wordShift) {
+            std::uint64_t& word = levels[level][index >> wordShift];
+            word &= ~bitOf(index);
             if (word != 0)
                 return;
         }
+    }
+    void setSummaryBits(std::uint32_t index)
+    {
+        for (unsigned level = 1; level < Height; ++level, index >>= wordShift)
+            levels[level][index >> wordShift] |= bitOf(index);
     }
 
     // From bit `index` of a word on `level`, down to the position its
@@ -185,16 +192,23 @@ struct EndTree {
     {
         assert(fits >= static_cast<std::uint32_t>(leastFits()));
         const std::uint32_t fitsWord = fits >> wordShift;
-        const std::uint64_t below = levels[0][fitsWord] & (~std::uint64_t{0} >> (wordBits - 1 - fits % wordBits));
+        const std::uint64_t fitsWordBits = levels[0][fitsWord];
+        const std::uint64_t below = fitsWordBits & (~std::uint64_t{0} >> (wordBits - 1 - fits % wordBits));
         if (below == 0 && smallest > fits) {
             assert(neverUsed > 0);
             --neverUsed;
-            putLatest(position, noEnd);
+            putLatest(position, noEnd, 0, 0);
             smallest = std::min(smallest, position);
             return true;
         }
-        const std::uint32_t taken = below != 0 ? (fitsWord << wordShift) | highestBit(below) : largestUpTo(fits);
-        putLatest(position, taken);
+        std::uint32_t taken = 0;
+        if (below != 0) {
+            taken = (fitsWord << wordShift) | highestBit(below);
+            putLatest(position, taken, fitsWord, fitsWordBits);
+        } else {
+            taken = largestUpTo(fits);
+            putLatest(position, taken, taken >> wordShift, levels[0][taken >> wordShift]);
+        }
         if (taken != smallest)
             return false;
         smallest = smallestAbove(taken);
@@ -202,10 +216,15 @@ struct EndTree {
     }
 
     // Puts in the end at `position`, above every end there is, and takes
-    // out the end `taken` (noEnd: none). A word that was empty gets its
-    // summary bits set; one that becomes empty loses them.
-    void putLatest(std::uint32_t position, std::uint32_t taken)
+    // out the end `taken` (noEnd: none) from its word `takenWord`, which
+    // held `takenWordBits` before. Neither is worked out again after the
+    // store to the latest word: a load there, or a store to a place known
+    // late, would often make the processor hold the next hit's loads back.
+    // A word that was empty gets its summary bits set; one that becomes
+    // empty loses them.
+    void putLatest(std::uint32_t position, std::uint32_t taken, std::uint32_t takenWord, std::uint64_t takenWordBits)
     {
+        assert(taken == noEnd || (takenWord == taken >> wordShift && takenWordBits == levels[0][takenWord]));
         const std::uint32_t word = position >> wordShift;
         if (word != currentWord) {
             currentWord = word;
@@ -213,19 +232,18 @@ struct EndTree {
         }
         const bool wasEmpty = current == 0;
         current |= bitOf(position);
-        const bool takenHere = taken != noEnd && (taken >> wordShift) == word;
+        const bool takenHere = taken != noEnd && takenWord == word;
         if (takenHere)
             current &= ~bitOf(taken);
         levels[0][word] = current;
-        if (wasEmpty) {
-            std::uint32_t index = word;
-            for (unsigned level = 1; level < Height; ++level) {
-                levels[level][index >> wordShift] |= bitOf(index);
-                index >>= wordShift;
-            }
+        if (taken != noEnd && !takenHere) {
+            const std::uint64_t left = takenWordBits & ~bitOf(taken);
+            levels[0][takenWord] = left;
+            if (left == 0)
+                clearSummaryBits(takenWord);
         }
-        if (taken != noEnd && !takenHere)
-            remove(taken);
+        if (wasEmpty)
+            setSummaryBits(word);
     }
 };
 
