@@ -5,7 +5,6 @@
 #include <array>
 #include <bit>
 #include <cassert>
-#include <climits>
 #include <utility>
 
 #include "fit_masks.h"

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <random>
 
-#include "host_calls.h"
 #include "pairing.h"
 #include "pairing_reference.h"
 #include "room_host.h"
