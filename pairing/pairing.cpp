@@ -19,6 +19,13 @@
 // characters of a run, the few behind its last round, and a round that may
 // hold a factor 0 are taken one at a time; characters past the end of the
 // file are all 26, whose product has a closed form.
+//
+// Where the processor has AVX-512 byte permutations, rounds are taken by
+// the factor window instead (window_rounds.h): each character's factor
+// looked up at once, all 64 in vector registers, from a table of 20 KB
+// that needs no filling. The walk then takes no characters alone before its
+// first round. Without AVX-512 the group table is faster than the window
+// taken one character at a time, so it stays the walk there.
 #include "pairing.h"
 
 // The walk's loop keeps more values live than x86-64 has registers. GCC
@@ -36,19 +43,20 @@
 #include <cassert>
 #include <span>
 
+#include "exponents.h"
 #include "host_calls.h"
 #include "round_patterns.h"
 #include "textfiles/textfiles.h"
+#include "window_rounds.h"
 
 namespace pairing {
 
 using textfiles::GuardPoint;
 
 std::int32_t product = 0;
+RoundForm roundForm = fastpaths::avx512Bytes() ? RoundForm::FactorWindow : RoundForm::GroupTable;
 
 namespace {
-
-constexpr std::int32_t modulus = 10007;
 
 // Each place that checks for a failure, as the report names it.
 constexpr GuardPoint inputOpened{0x0001, 0x0021};
@@ -59,57 +67,10 @@ constexpr GuardPoint outputOpened{0x0001, 0x00D3};
 constexpr GuardPoint productWritten{0x0001, 0x00F2};
 constexpr GuardPoint outputClosed{0x0001, 0x0109};
 
-// A remainder modulo `period` after a move of at most one period either
-// way.
-std::int32_t movedModulo(std::int32_t remainder, std::int32_t move, std::int32_t period)
-{
-    std::int32_t moved = remainder + move;
-    moved += moved < 0 ? period : 0;
-    moved -= moved >= period ? period : 0;
-    assert(moved >= 0 && moved < period);
-    return moved;
-}
-
-// openCount's remainder modulo 10007 after a move from `remainder`.
-std::int32_t movedRemainder(std::int32_t remainder, std::int32_t move) { return movedModulo(remainder, move, modulus); }
-
 // A group is eight characters, a round eight groups.
 constexpr std::size_t groupLength = 8;
 constexpr std::size_t roundGroups = roundLength / groupLength;
 constexpr std::size_t groupPatterns = std::size_t{1} << groupLength;
-
-// Products are kept as discrete logarithms to the base 5, a primitive root
-// of the prime 10007: every remainder other than 0 is 5^e for exactly one
-// exponent e from 0 to 10005, and a product is 5 raised to the sum of its
-// factors' exponents, modulo 10006. So a group's product is one addition,
-// and the one multiplication waits until the walk ends.
-constexpr std::int32_t primitiveRoot = 5;
-constexpr std::int32_t exponentModulus = modulus - 1;
-// What stands for the exponent of 0, which has none, while a row of the
-// table is worked out: larger than any sum of the exponents of a group's
-// eight factors otherwise, so that the sum shows a 0 among them, and small
-// enough that a sum of eight of it stays within 32 bits.
-constexpr std::uint32_t zeroExponent = std::uint32_t{1} << 20;
-
-// 5 is a primitive root: its powers reach 1 again only after all 10006.
-static_assert([] {
-    std::int32_t power = primitiveRoot;
-    for (std::int32_t exponent = 1; exponent < exponentModulus; ++exponent, power = power * primitiveRoot % modulus)
-        if (power == 1)
-            return false;
-    return power == 1;
-}());
-
-constexpr std::array<std::uint32_t, modulus> exponentsOf = [] {
-    std::array<std::uint32_t, modulus> exponents{};
-    exponents[0] = zeroExponent;
-    std::int32_t power = 1;
-    for (std::int32_t exponent = 0; exponent < exponentModulus; ++exponent) {
-        exponents[static_cast<std::size_t>(power)] = static_cast<std::uint32_t>(exponent);
-        power = power * primitiveRoot % modulus;
-    }
-    return exponents;
-}();
 
 // 5^exponent modulo 10007, by repeated squaring.
 std::uint64_t powerOfPrimitiveRoot(std::uint64_t exponent)
@@ -352,10 +313,15 @@ struct Walk {
     std::uint64_t product = 1;
     std::uint64_t exponents = 0;
     std::int64_t openCount = 0;
-    // The first characters are taken one at a time: the rows of the table
-    // cost more to fill than a short run saves by them.
+    // The first characters are taken one at a time: the rows of the group
+    // table cost more to fill than a short run saves by them (the factor
+    // window has nothing to fill and takes none alone).
     std::size_t singly = std::size_t{1} << 12;
     std::int32_t cycleHeight = 0;
+    // The last characters taken, short of a round, which the next ones
+    // complete.
+    std::array<std::uint8_t, roundLength> carried{};
+    std::size_t carriedCount = 0;
     // Whether the run is long enough for the walk to take room for its table.
     bool longRun = false;
 };
@@ -435,6 +401,55 @@ void takeRounds(Walk& walk, const std::uint8_t*& next, const std::uint8_t* end)
     writeBack();
 }
 
+// Whole rounds from `next` by the group table, which needs openCount even
+// where they begin.
+void takeRoundsByTable(Walk& walk, const std::uint8_t*& next, const std::uint8_t* end)
+{
+    if (walk.cycleHeight % 2 != 0 && end - next > static_cast<std::ptrdiff_t>(roundLength))
+        takeOne(walk, *next++);
+    if (walk.cycleHeight % 2 == 0 && end - next >= static_cast<std::ptrdiff_t>(roundLength)) {
+        chooseTable(walk.longRun);
+        takeRounds(walk, next, end);
+    }
+}
+
+// Whole rounds from `next` by the factor window, until a factor is 0.
+void takeRoundsByWindow(Walk& walk, const std::uint8_t*& next, const std::uint8_t* end)
+{
+    const std::size_t rounds = static_cast<std::size_t>(end - next) / roundLength;
+    if (rounds == 0)
+        return;
+    const std::int32_t remainder = walk.cycleHeight >= modulus ? walk.cycleHeight - modulus : walk.cycleHeight;
+    const WindowRounds taken = takeWindowRounds(next, rounds, remainder);
+    if (taken.zeroFactor) {
+        walk.product = 0;
+        next = end;
+        return;
+    }
+    walk.exponents += taken.exponents;
+    walk.openCount += taken.moved;
+    walk.cycleHeight =
+        static_cast<std::int32_t>(((walk.cycleHeight + taken.moved) % cycleLength + cycleLength) % cycleLength);
+    next += rounds * roundLength;
+}
+
+// Whole rounds from `next`, by the chosen form; what is left is short of a
+// round, but for the few the group table takes alone.
+void takeWholeRounds(Walk& walk, const std::uint8_t*& next, const std::uint8_t* end)
+{
+    if (roundForm == RoundForm::FactorWindow)
+        takeRoundsByWindow(walk, next, end);
+    else
+        takeRoundsByTable(walk, next, end);
+    if (end - next >= static_cast<std::ptrdiff_t>(roundLength))
+        for (; next != end; ++next)
+            takeOne(walk, *next);
+}
+
+// Takes the characters, but for the last ones short of a round, which are
+// carried over to begin a round with the next characters. The file's
+// buffer ends wherever its block does, so that without the carry the
+// characters at every block's end would be taken one at a time.
 void take(Walk& walk, std::span<const std::uint8_t> characters)
 {
     if (walk.product == 0)
@@ -443,14 +458,33 @@ void take(Walk& walk, std::span<const std::uint8_t> characters)
     const std::uint8_t* const end = next + characters.size();
     for (; walk.singly > 0 && next != end; --walk.singly, ++next)
         takeOne(walk, *next);
-    if (walk.cycleHeight % 2 != 0 && end - next > static_cast<std::ptrdiff_t>(roundLength))
-        takeOne(walk, *next++);
-    if (walk.cycleHeight % 2 == 0 && end - next >= static_cast<std::ptrdiff_t>(roundLength)) {
-        chooseTable(walk.longRun);
-        takeRounds(walk, next, end);
+    if (walk.carriedCount != 0) {
+        const std::size_t added = std::min(roundLength - walk.carriedCount, static_cast<std::size_t>(end - next));
+        std::copy(next, next + added, walk.carried.begin() + static_cast<std::ptrdiff_t>(walk.carriedCount));
+        walk.carriedCount += added;
+        next += added;
+        if (walk.carriedCount < roundLength)
+            return;
+        const std::uint8_t* round = walk.carried.data();
+        walk.carriedCount = 0;
+        takeWholeRounds(walk, round, round + roundLength);
+        for (; round != walk.carried.data() + roundLength; ++round)
+            takeOne(walk, *round);
+        if (walk.product == 0)
+            return;
     }
-    for (; next != end; ++next)
-        takeOne(walk, *next);
+    takeWholeRounds(walk, next, end);
+    walk.carriedCount = static_cast<std::size_t>(end - next);
+    std::copy(next, end, walk.carried.begin());
+}
+
+// Takes the characters carried over, at the end of the walk.
+void takeCarried(Walk& walk)
+{
+    if (walk.product != 0)
+        for (std::size_t at = 0; at < walk.carriedCount; ++at)
+            takeOne(walk, walk.carried[at]);
+    walk.carriedCount = 0;
 }
 
 // The product after `remaining` more characters that are all not ">", as
@@ -471,10 +505,14 @@ std::int64_t walkRun(textfiles::TextFile& input, std::int64_t limit)
 {
     Walk walk;
     walk.longRun = limit >= longWalk;
+    if (roundForm == RoundForm::FactorWindow)
+        walk.singly = 0;
     std::int64_t read = 0;
     while (read < limit) {
-        if (textfiles::endOfFileReached(input))
+        if (textfiles::endOfFileReached(input)) {
+            takeCarried(walk);
             return multiplyByFallingFactors(static_cast<std::int64_t>(productOf(walk)), walk.openCount, limit - read);
+        }
         // The characters already in the buffer go in one sweep; each of them
         // is a readChar that cannot fail.
         std::span<const std::uint8_t> characters =
@@ -488,6 +526,7 @@ std::int64_t walkRun(textfiles::TextFile& input, std::int64_t limit)
         take(walk, characters);
         read += static_cast<std::int64_t>(characters.size());
     }
+    takeCarried(walk);
     return static_cast<std::int64_t>(productOf(walk));
 }
 

@@ -9,6 +9,13 @@ namespace pairing {
 
 extern std::int32_t product;
 
+// How the walk takes its rounds of 64 characters: by the table of group
+// products, or by the factor window. Chosen once for the program, the
+// window where the processor has AVX-512 byte permutations; the tests set
+// it to walk the same run both ways.
+enum class RoundForm { GroupTable, FactorWindow };
+extern RoundForm roundForm;
+
 // Reads "dadora.in" (the count N, then 2N characters on the next line) and
 // leaves the answer in product.
 void readSequence();

@@ -2,13 +2,18 @@
 // (the SSE2 one where the build has it) mark exactly the bytes that are
 // ">", for every byte value at every position of sixteen; and both forms of
 // a round's count of ">" count exactly those bytes, for every byte value at
-// every position of 64.
+// every position of 64. The rounds by the factor window, in AVX-512 where
+// the processor has it, give what the plain form gives, one character at a
+// time.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
+#include <random>
+#include <vector>
 
 #include "round_patterns.h"
+#include "window_rounds.h"
 
 namespace {
 
@@ -108,5 +113,30 @@ TEST(RoundOpeningCount, CountsWholeRoundsLikeThePlainRule)
             EXPECT_EQ(form.form(round.data()), c.count) << form.name << ", " << c.name;
     }
 }
+
+// Three rounds begun at every remainder of 10007, each of a mix of ">" and
+// other bytes (every byte value among them), from none to all ">": those
+// begun within 64 of a multiple of 10007 meet a factor 0 at places all
+// over the round. And a first round left whole, with none taken.
+#if BATCHCOUNTERS_AVX512
+TEST(WindowRounds, TheAvx512FormIsThePlainFormAtEveryRemainder)
+{
+    if (!fastpaths::avx512Bytes())
+        GTEST_SKIP() << "the processor has no AVX-512 byte permutations";
+    std::mt19937 random(61);
+    constexpr std::size_t rounds = 3;
+    std::vector<std::uint8_t> bytes(rounds * roundLength);
+    for (std::int32_t remainder = 0; remainder < 10007; ++remainder) {
+        const std::uint32_t openings = random() % 65;
+        for (std::uint8_t& byte : bytes)
+            byte = random() % 64 < openings ? opening : static_cast<std::uint8_t>(random() % 256);
+        for (const std::size_t taken : {std::size_t{0}, rounds}) {
+            const WindowRounds plain = takeWindowRoundsPlain(bytes.data(), taken, remainder);
+            const WindowRounds avx512 = takeWindowRoundsAvx512(bytes.data(), taken, remainder);
+            ASSERT_EQ(avx512, plain) << "from " << remainder << ", " << taken << " rounds";
+        }
+    }
+}
+#endif
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "fault_host.h"
 #include "pairing.h"
 #include "pairing_reference.h"
 #include "room_host.h"
@@ -16,13 +17,33 @@ namespace {
 
 using namespace textfiles;
 
-std::int32_t productOf(const std::string& file)
+constexpr pairing::RoundForm roundForms[] = {pairing::RoundForm::GroupTable, pairing::RoundForm::FactorWindow};
+
+// Sets the form of the walk's rounds while it lives.
+struct FormSetting {
+    pairing::RoundForm chosen = pairing::roundForm;
+    explicit FormSetting(pairing::RoundForm form) { pairing::roundForm = form; }
+    FormSetting(const FormSetting&) = delete;
+    FormSetting& operator=(const FormSetting&) = delete;
+    ~FormSetting() { pairing::roundForm = chosen; }
+};
+
+std::int32_t productOf(const std::string& file, pairing::RoundForm form)
 {
+    const FormSetting setting(form);
     testing_support::writeBytes("dadora.in", file);
     pendingFailure = 0;
     pairing::readSequence();
     EXPECT_EQ(pendingFailure, 0);
     return pairing::product;
+}
+
+// The product by the rounds of each form, which must agree.
+std::int32_t productOf(const std::string& file)
+{
+    const std::int32_t byTable = productOf(file, pairing::RoundForm::GroupTable);
+    EXPECT_EQ(productOf(file, pairing::RoundForm::FactorWindow), byTable) << "the two forms of rounds differ";
+    return byTable;
 }
 
 // A run in which every other character follows an unmatched ">".
@@ -106,6 +127,33 @@ TEST(Pairing, MatchesTheStepByStepWalkOnLongRuns)
         const std::string file = std::to_string(count) + "\r\n" + run;
         EXPECT_EQ(productOf(file), reference::pairingProduct(file).value_or(-1))
             << "round " << round << ", N " << count << ", run of " << length;
+    }
+}
+
+// Reads that end at every place of a round, and rounds that span several
+// reads: the characters a read leaves short of a round are carried over to
+// the next. Past the first 4096 characters, which the group table's walk
+// takes one at a time, with counts that wander about 10007, and with
+// closings that bring them to 0, so that a carried round can hold a
+// factor 0.
+TEST(Pairing, RoundsCarriedOverFromReadToReadMatchTheStepByStepWalk)
+{
+    testing_support::ScratchFolder folder;
+    std::mt19937 random(57);
+    for (int round = 0; round < 12; ++round) {
+        std::string run = wellFormedRun(random, 6000);
+        if (round % 3 == 1)
+            run.insert(0, std::string(10007 - 60 + random() % 64, '>'));
+        if (round % 3 == 2)
+            run.insert(4500 + random() % 200, std::string(1 + random() % 3, '<'));
+        const std::string file = std::to_string(run.size() / 2) + "\r\n" + run.substr(0, run.size() / 2 * 2);
+        std::vector<std::int32_t> sizes;
+        sizes.reserve(20);
+        for (int i = 0; i < 20; ++i)
+            sizes.push_back(static_cast<std::int32_t>(random() % 2 == 0 ? 1 + random() % 63 : 65 + random() % 140));
+        testing_support::FaultHost host;
+        host.varyReads(sizes);
+        EXPECT_EQ(productOf(file), reference::pairingProduct(file).value_or(-1)) << "round " << round;
     }
 }
 
@@ -196,10 +244,10 @@ TEST(Pairing, AZeroFactorAloneAmongFactorsOfOneMakesTheProductZero)
     }
 }
 
-// The table's room as the system gives it or refuses it: a long walk
-// takes it once, at its first round, and gives it back; a shorter one, and
-// one whose room is refused, uses the program's own table, to the same
-// product.
+// The table's room as the system gives it or refuses it: a long walk by
+// the group table takes it once, at its first round, and gives it back; a
+// shorter one, and one whose room is refused, uses the program's own
+// table, to the same product. A walk by the factor window takes none.
 TEST(Pairing, TakesRoomForTheTableOnceALongWalk)
 {
     testing_support::ScratchFolder folder;
@@ -208,14 +256,18 @@ TEST(Pairing, TakesRoomForTheTableOnceALongWalk)
     const std::string shorterRun = "20000\r\n" + wellFormedRun(random, 20000); // rounds, but too short for room
     const std::string shortRun = "3\r\n>><<>>";                                // no round at all
     for (const bool refuse : {false, true}) {
-        const testing_support::RoomHost host(refuse);
-        for (int walk = 0; walk < 3; ++walk) {
-            EXPECT_EQ(productOf(longRun), reference::pairingProduct(longRun).value_or(-1)) << refuse;
-            EXPECT_EQ(productOf(shorterRun), reference::pairingProduct(shorterRun).value_or(-1)) << refuse;
-            EXPECT_EQ(productOf(shortRun), 2) << refuse;
+        for (const pairing::RoundForm form : roundForms) {
+            const testing_support::RoomHost host(refuse);
+            for (int walk = 0; walk < 3; ++walk) {
+                EXPECT_EQ(productOf(longRun, form), reference::pairingProduct(longRun).value_or(-1)) << refuse;
+                EXPECT_EQ(productOf(shorterRun, form), reference::pairingProduct(shorterRun).value_or(-1)) << refuse;
+                EXPECT_EQ(productOf(shortRun, form), 2) << refuse;
+            }
+            // The factor window has no table to take room for.
+            const int walks = form == pairing::RoundForm::GroupTable ? 3 : 0;
+            EXPECT_EQ(testing_support::RoomHost::taken, walks) << refuse;
+            EXPECT_EQ(testing_support::RoomHost::givenBack, refuse ? 0 : walks);
         }
-        EXPECT_EQ(testing_support::RoomHost::taken, 3) << refuse;
-        EXPECT_EQ(testing_support::RoomHost::givenBack, refuse ? 0 : 3);
     }
 }
 

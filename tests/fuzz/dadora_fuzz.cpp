@@ -1,10 +1,12 @@
-// dadora's walk on arbitrary input files, held to the step-by-step walk.
+// dadora's walk on arbitrary input files, held to the step-by-step walk, and
+// its two forms of rounds to each other.
 // Files whose count is not a number would stop the program; they are left
 // to the whole-program cases.
 //
 // Input: the read sizes (fuzz_support::takeReadSizes), then the file.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "fault_host.h"
 #include "fuzz_support.h"
@@ -21,8 +23,7 @@ constexpr std::int64_t referenceStepLimit = 1'000'000;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    testing_support::FaultHost host;
-    host.varyReads(fuzz_support::takeReadSizes(data, size));
+    const std::vector<std::int32_t> readSizes = fuzz_support::takeReadSizes(data, size);
     fuzz_support::writeInput("dadora.in", data, size);
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     // A count that is not a number stops the program, which the
@@ -31,10 +32,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         reference::TextRules(std::string(reinterpret_cast<const char*>(data), size)).number();
     if (!count)
         return 0;
-    pairing::readSequence();
-    if (pairing::product < 0 || pairing::product >= 10007)
+    // Both forms of the walk's rounds, on the same reads.
+    const pairing::RoundForm chosen = pairing::roundForm;
+    std::int32_t products[2] = {};
+    for (const pairing::RoundForm form : {pairing::RoundForm::GroupTable, pairing::RoundForm::FactorWindow}) {
+        testing_support::FaultHost host;
+        host.varyReads(readSizes);
+        pairing::roundForm = form;
+        pairing::readSequence();
+        products[form == pairing::RoundForm::GroupTable ? 0 : 1] = pairing::product;
+    }
+    pairing::roundForm = chosen;
+    if (products[0] != products[1])
+        fuzz_support::mismatch("the two forms of the walk's rounds differ");
+    if (products[0] < 0 || products[0] >= 10007)
         fuzz_support::mismatch("product outside 0 .. 10006");
-    if (std::int64_t{*count} * 2 <= referenceStepLimit && reference::pairingProduct(bytes) != pairing::product)
+    if (std::int64_t{*count} * 2 <= referenceStepLimit && reference::pairingProduct(bytes) != products[0])
         fuzz_support::mismatch("product differs from the step-by-step walk");
     return 0;
 }
