@@ -433,8 +433,9 @@ void takeRoundsByWindow(Walk& walk, const std::uint8_t*& next, const std::uint8_
     next += rounds * roundLength;
 }
 
-// Whole rounds from `next`, by the chosen form; what is left is short of a
-// round, but for the few the group table takes alone.
+// Whole rounds from `next`, by the chosen form, leaving fewer characters
+// than a round: a last round that the group table cannot begin (at an odd
+// openCount) is taken one character at a time.
 void takeWholeRounds(Walk& walk, const std::uint8_t*& next, const std::uint8_t* end)
 {
     if (roundForm == RoundForm::FactorWindow)

@@ -27,6 +27,7 @@
 
 #include <array>
 #include <bit>
+#include <cassert>
 
 #include "exponents.h"
 #include "round_patterns.h"
@@ -35,6 +36,7 @@ namespace pairing {
 
 WindowRounds takeWindowRoundsPlain(const std::uint8_t* bytes, std::size_t rounds, std::int32_t remainder)
 {
+    assert(remainder >= 0 && remainder < modulus);
     WindowRounds taken;
     for (; taken.taken < rounds; ++taken.taken, bytes += roundLength) {
         std::uint64_t exponents = 0;
@@ -73,6 +75,8 @@ struct WindowExponents {
     std::array<std::uint8_t, modulus + 2 * windowReach> low;
     std::array<std::uint8_t, modulus + 2 * windowReach> high;
 };
+static_assert(modulus - 1 + 2 * windowReach <= static_cast<std::int32_t>(sizeof(WindowExponents::low)),
+              "a window begun at the last remainder ends within the table");
 constexpr std::uint8_t zeroHigh = 0xFF;
 static_assert((exponentModulus - 1) >> 8 < zeroHigh);
 
@@ -105,6 +109,9 @@ __attribute__((target("avx512f"))) std::uint64_t exponentSum(__m512i lowSums, __
 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vbmi,avx512bitalg,popcnt"))) WindowRounds
 takeWindowRoundsAvx512(const std::uint8_t* bytes, std::size_t rounds, std::int32_t remainder)
 {
+    // The window's loads stay within the table: from entry remainder to
+    // entry remainder + 127.
+    assert(remainder >= 0 && remainder < modulus);
     const __m512i openings = _mm512_set1_epi8(static_cast<char>(opening));
     const __m512i zero = _mm512_setzero_si512();
     // For character j: the byte of the mask it stands in (j / 8, in every
