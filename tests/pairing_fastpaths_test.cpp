@@ -7,11 +7,13 @@
 // time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <random>
 #include <vector>
 
+#include "exponents.h"
 #include "round_patterns.h"
 #include "window_rounds.h"
 
@@ -134,6 +136,28 @@ TEST(WindowRounds, TheAvx512FormIsThePlainFormAtEveryRemainder)
             const WindowRounds plain = takeWindowRoundsPlain(bytes.data(), taken, remainder);
             const WindowRounds avx512 = takeWindowRoundsAvx512(bytes.data(), taken, remainder);
             ASSERT_EQ(avx512, plain) << "from " << remainder << ", " << taken << " rounds";
+        }
+    }
+}
+
+// A factor 0 at every place of each of three rounds, which random rounds
+// seldom put at a round's last places: the rounds before it all ">", and
+// the round that holds it all other bytes, begun where openCount is that
+// place, so that the factor there is the first 0.
+TEST(WindowRounds, BothFormsStopAtAFactor0AtEveryPlaceOfARound)
+{
+    if (!fastpaths::avx512Bytes())
+        GTEST_SKIP() << "the processor has no AVX-512 byte permutations";
+    constexpr std::size_t rounds = 3;
+    for (std::size_t zeroRound = 0; zeroRound < rounds; ++zeroRound) {
+        std::vector<std::uint8_t> bytes(rounds * roundLength, '<');
+        std::fill_n(bytes.begin(), zeroRound * roundLength, opening);
+        for (std::int32_t place = 0; place < static_cast<std::int32_t>(roundLength); ++place) {
+            const auto remainder = (place - static_cast<std::int32_t>(zeroRound * roundLength) + modulus) % modulus;
+            const WindowRounds plain = takeWindowRoundsPlain(bytes.data(), rounds, remainder);
+            EXPECT_TRUE(plain.zeroFactor && plain.taken == zeroRound) << "round " << zeroRound << ", place " << place;
+            EXPECT_EQ(takeWindowRoundsAvx512(bytes.data(), rounds, remainder), plain)
+                << "round " << zeroRound << ", place " << place;
         }
     }
 }
