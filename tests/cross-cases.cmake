@@ -1,7 +1,8 @@
 # The programs are built for Windows and run under Wine: the whole-program
 # cases, each through a case_runner built for this machine with Wine as the
-# launcher, and the unit tests of the file layer and of rudeziv's file
-# boundary, built for Windows with GoogleTest from its sources. One Wine server serves the whole run: the
+# launcher, and the unit tests of the file layer, of rudeziv's file boundary
+# and of dadora's walk, built for Windows with GoogleTest from its sources.
+# One Wine server serves the whole run: the
 # wine.start fixture starts it (and makes the Wine prefix the first time),
 # wine.stop ends it. The 32-bit programs run in a 32-bit prefix of their own.
 set(CASE_RUNNER "${PROJECT_SOURCE_DIR}/build/release/tests/case_runner" CACHE FILEPATH
@@ -44,6 +45,20 @@ target_link_libraries(planner_test PRIVATE planner test_main)
 link_runtime_statically(planner_test)
 add_test(NAME planner_test COMMAND ${WINE} $<TARGET_FILE:planner_test>)
 set_tests_properties(planner_test PROPERTIES LABELS unit)
+
+# dadora's walk held to the step-by-step walk with each form of its rounds,
+# and the rounds' fast forms to their plain ones: a 64-bit program takes the
+# AVX-512 rounds where the processor has them and the group table elsewhere.
+add_executable(pairing_test pairing_test.cpp)
+target_link_libraries(pairing_test PRIVATE pairing test_main)
+link_runtime_statically(pairing_test)
+add_test(NAME pairing_test COMMAND ${WINE} $<TARGET_FILE:pairing_test>)
+set_tests_properties(pairing_test PROPERTIES LABELS unit)
+add_executable(fastpaths_test textfiles_fastpaths_test.cpp pairing_fastpaths_test.cpp)
+target_link_libraries(fastpaths_test PRIVATE textfiles pairing fastpaths test_main)
+link_runtime_statically(fastpaths_test)
+add_test(NAME fastpaths_test COMMAND ${WINE} $<TARGET_FILE:fastpaths_test>)
+set_tests_properties(fastpaths_test PROPERTIES LABELS unit)
 
 set(wine_environment
     WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEARCH=${wine_architecture} WINEDEBUG=-all
