@@ -469,12 +469,12 @@ void take(Walk& walk, std::span<const std::uint8_t> characters)
         const std::uint8_t* round = walk.carried.data();
         walk.carriedCount = 0;
         takeWholeRounds(walk, round, round + roundLength);
-        for (; round != walk.carried.data() + roundLength; ++round)
-            takeOne(walk, *round);
+        assert(round == walk.carried.data() + roundLength);
         if (walk.product == 0)
             return;
     }
     takeWholeRounds(walk, next, end);
+    assert(end - next < static_cast<std::ptrdiff_t>(roundLength));
     walk.carriedCount = static_cast<std::size_t>(end - next);
     std::copy(next, end, walk.carried.begin());
 }

@@ -32,13 +32,17 @@
 #include "exponents.h"
 #include "round_patterns.h"
 
+#if BATCHCOUNTERS_AVX512
+#include <immintrin.h>
+#endif
+
 namespace pairing {
 
 WindowRounds takeWindowRoundsPlain(const std::uint8_t* bytes, std::size_t rounds, std::int32_t remainder)
 {
     assert(remainder >= 0 && remainder < modulus);
     WindowRounds taken;
-    for (; taken.taken < rounds; ++taken.taken, bytes += roundLength) {
+    for (; taken.rounds < rounds; ++taken.rounds, bytes += roundLength) {
         std::uint64_t exponents = 0;
         std::int32_t opened = 0;
         for (std::int32_t at = 0; at < static_cast<std::int32_t>(roundLength); ++at) {
@@ -133,7 +137,7 @@ takeWindowRoundsAvx512(const std::uint8_t* bytes, std::size_t rounds, std::int32
     __m512i lowSums = zero;
     __m512i highSums = zero;
     WindowRounds taken;
-    for (; taken.taken < rounds; ++taken.taken, bytes += roundLength) {
+    for (; taken.rounds < rounds; ++taken.rounds, bytes += roundLength) {
         const __mmask64 openingMask = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(bytes), openings);
         const __m512i mask = _mm512_set1_epi64(static_cast<long long>(_cvtmask64_u64(openingMask)));
         const __m512i inOwnByte = _mm512_popcnt_epi8(_mm512_and_si512(_mm512_shuffle_epi8(mask, maskByte), bitsBelow));

@@ -25,7 +25,7 @@ struct WindowRounds {
     std::uint64_t exponents = 0;
     // How far openCount moved.
     std::int64_t moved = 0;
-    std::size_t taken = 0;
+    std::size_t rounds = 0;
     bool zeroFactor = false;
 
     friend bool operator==(const WindowRounds&, const WindowRounds&) = default;

@@ -24,7 +24,6 @@
 
 #if BATCHCOUNTERS_SSE2 && defined(__x86_64__) && defined(__GNUC__)
 #define BATCHCOUNTERS_AVX512 1
-#include <immintrin.h>
 #else
 #define BATCHCOUNTERS_AVX512 0
 #endif

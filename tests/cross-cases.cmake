@@ -2,9 +2,8 @@
 # cases, each through a case_runner built for this machine with Wine as the
 # launcher, and the unit tests of the file layer, of rudeziv's file boundary
 # and of dadora's walk, built for Windows with GoogleTest from its sources.
-# One Wine server serves the whole run: the
-# wine.start fixture starts it (and makes the Wine prefix the first time),
-# wine.stop ends it. The 32-bit programs run in a 32-bit prefix of their own.
+# One Wine server serves the whole run: the wine.start fixture starts it (and
+# makes the Wine prefix the first time), wine.stop ends it. The 32-bit programs run in a 32-bit prefix of their own.
 set(CASE_RUNNER "${PROJECT_SOURCE_DIR}/build/release/tests/case_runner" CACHE FILEPATH
     "case_runner built for this machine (by the release preset)")
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)

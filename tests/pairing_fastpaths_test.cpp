@@ -155,7 +155,7 @@ TEST(WindowRounds, BothFormsStopAtAFactor0AtEveryPlaceOfARound)
         for (std::int32_t place = 0; place < static_cast<std::int32_t>(roundLength); ++place) {
             const auto remainder = (place - static_cast<std::int32_t>(zeroRound * roundLength) + modulus) % modulus;
             const WindowRounds plain = takeWindowRoundsPlain(bytes.data(), rounds, remainder);
-            EXPECT_TRUE(plain.zeroFactor && plain.taken == zeroRound) << "round " << zeroRound << ", place " << place;
+            EXPECT_TRUE(plain.zeroFactor && plain.rounds == zeroRound) << "round " << zeroRound << ", place " << place;
             EXPECT_EQ(takeWindowRoundsAvx512(bytes.data(), rounds, remainder), plain)
                 << "round " << zeroRound << ", place " << place;
         }
