@@ -306,6 +306,11 @@ RoundTaken takeRound(const std::uint8_t* bytes, const std::uint16_t* row)
     return zero;
 }
 
+// How many characters the group table's walk takes alone before its first
+// round: an even number, so that openCount is even there.
+constexpr std::size_t firstTakenAlone = std::size_t{1} << 12;
+static_assert(firstTakenAlone % 2 == 0);
+
 // The walk so far. The product is `product` times 5^exponents, modulo
 // 10007; openCount is also kept modulo 2 x 10007, which shows its parity
 // and its remainder modulo 10007.
@@ -315,8 +320,9 @@ struct Walk {
     std::int64_t openCount = 0;
     // The first characters are taken one at a time: the rows of the group
     // table cost more to fill than a short run saves by them (the factor
-    // window has nothing to fill and takes none alone).
-    std::size_t singly = std::size_t{1} << 12;
+    // window has nothing to fill and takes none alone). Every round keeps
+    // openCount even, as it is after them.
+    std::size_t singly = firstTakenAlone;
     std::int32_t cycleHeight = 0;
     // The last characters taken, short of a round, which the next ones
     // complete.
@@ -401,13 +407,11 @@ void takeRounds(Walk& walk, const std::uint8_t*& next, const std::uint8_t* end)
     writeBack();
 }
 
-// Whole rounds from `next` by the group table, which needs openCount even
-// where they begin.
+// Whole rounds from `next` by the group table (openCount is even, as it
+// is wherever the table's rounds begin).
 void takeRoundsByTable(Walk& walk, const std::uint8_t*& next, const std::uint8_t* end)
 {
-    if (walk.cycleHeight % 2 != 0 && end - next > static_cast<std::ptrdiff_t>(roundLength))
-        takeOne(walk, *next++);
-    if (walk.cycleHeight % 2 == 0 && end - next >= static_cast<std::ptrdiff_t>(roundLength)) {
+    if (end - next >= static_cast<std::ptrdiff_t>(roundLength)) {
         chooseTable(walk.longRun);
         takeRounds(walk, next, end);
     }
@@ -434,17 +438,14 @@ void takeRoundsByWindow(Walk& walk, const std::uint8_t*& next, const std::uint8_
 }
 
 // Whole rounds from `next`, by the chosen form, leaving fewer characters
-// than a round: a last round that the group table cannot begin (at an odd
-// openCount) is taken one character at a time.
+// than a round.
 void takeWholeRounds(Walk& walk, const std::uint8_t*& next, const std::uint8_t* end)
 {
     if (roundForm == RoundForm::FactorWindow)
         takeRoundsByWindow(walk, next, end);
     else
         takeRoundsByTable(walk, next, end);
-    if (end - next >= static_cast<std::ptrdiff_t>(roundLength))
-        for (; next != end; ++next)
-            takeOne(walk, *next);
+    assert(end - next < static_cast<std::ptrdiff_t>(roundLength));
 }
 
 // Takes the characters, but for the last ones short of a round, which are
@@ -474,7 +475,6 @@ void take(Walk& walk, std::span<const std::uint8_t> characters)
             return;
     }
     takeWholeRounds(walk, next, end);
-    assert(end - next < static_cast<std::ptrdiff_t>(roundLength));
     walk.carriedCount = static_cast<std::size_t>(end - next);
     std::copy(next, end, walk.carried.begin());
 }
