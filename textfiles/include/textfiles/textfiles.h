@@ -83,7 +83,7 @@ constexpr std::size_t maxNameLength = 79;
 // block ends, and a block the host delivers short (a pipe, a device, bytes
 // before a fault) is taken as it comes, so a read fault is met exactly when
 // a byte behind it is needed.
-constexpr std::size_t readBlockSize = std::size_t{1} << 16;
+constexpr std::size_t readBlockSize = std::size_t{1} << 18;
 // Output reaches the host each time this many bytes are gathered, and once
 // more at closeFile.
 constexpr std::size_t writeBlockSize = 128;
