@@ -18,13 +18,14 @@ namespace pairing {
 
 // What whole rounds from `bytes` gave, begun where openCount is congruent
 // to `remainder` modulo 10007: up to the first round with a factor 0, if
-// one has (`zeroFactor`: then `taken` is that round's number, and the
+// one has (`zeroFactor`: then `rounds` is that round's number, and the
 // rest covers the rounds before it).
 struct WindowRounds {
     // The sum of the exponents of the factors.
     std::uint64_t exponents = 0;
     // How far openCount moved.
     std::int64_t moved = 0;
+    // How many rounds were taken whole.
     std::size_t rounds = 0;
     bool zeroFactor = false;
 
