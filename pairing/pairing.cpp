@@ -342,14 +342,19 @@ std::uint64_t productOf(const Walk& walk)
     return walk.product * powerOfPrimitiveRoot(walk.exponents % exponentModulus) % modulus;
 }
 
+// openCount's remainder modulo 10007, from its remainder modulo 2 x 10007.
+std::int32_t remainderOf(const Walk& walk)
+{
+    return walk.cycleHeight >= modulus ? walk.cycleHeight - modulus : walk.cycleHeight;
+}
+
 void takeOne(Walk& walk, std::uint8_t character)
 {
     if (character == opening) {
         ++walk.openCount;
         walk.cycleHeight = movedCycleHeight(walk.cycleHeight, 1);
     } else {
-        const std::int32_t factor = walk.cycleHeight >= modulus ? walk.cycleHeight - modulus : walk.cycleHeight;
-        walk.product = walk.product * static_cast<std::uint64_t>(factor) % modulus;
+        walk.product = walk.product * static_cast<std::uint64_t>(remainderOf(walk)) % modulus;
         --walk.openCount;
         walk.cycleHeight = movedCycleHeight(walk.cycleHeight, -1);
     }
@@ -423,8 +428,7 @@ void takeRoundsByWindow(Walk& walk, const std::uint8_t*& next, const std::uint8_
     const std::size_t rounds = static_cast<std::size_t>(end - next) / roundLength;
     if (rounds == 0)
         return;
-    const std::int32_t remainder = walk.cycleHeight >= modulus ? walk.cycleHeight - modulus : walk.cycleHeight;
-    const WindowRounds taken = takeWindowRounds(next, rounds, remainder);
+    const WindowRounds taken = takeWindowRounds(next, rounds, remainderOf(walk));
     if (taken.zeroFactor) {
         walk.product = 0;
         next = end;
