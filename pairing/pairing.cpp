@@ -505,8 +505,8 @@ std::int64_t multiplyByFallingFactors(std::int64_t current, std::int64_t openCou
     return current;
 }
 
-// The product of the 2N characters that follow in `input`, limit being 2N.
-std::int64_t walkRun(textfiles::TextFile& input, std::int64_t limit)
+// The product of the 2N characters that follow in `file`, limit being 2N.
+std::int64_t walkRun(textfiles::TextFile& file, std::int64_t limit)
 {
     Walk walk;
     walk.longRun = limit >= longWalk;
@@ -514,17 +514,17 @@ std::int64_t walkRun(textfiles::TextFile& input, std::int64_t limit)
         walk.singly = 0;
     std::int64_t read = 0;
     while (read < limit) {
-        if (textfiles::endOfFileReached(input)) {
+        if (textfiles::endOfFileReached(file)) {
             takeCarried(walk);
             return multiplyByFallingFactors(static_cast<std::int64_t>(productOf(walk)), walk.openCount, limit - read);
         }
         // The characters already in the buffer go in one sweep; each of them
         // is a readChar that cannot fail.
         std::span<const std::uint8_t> characters =
-            textfiles::takeBufferedBytes(input, static_cast<std::size_t>(limit - read));
+            textfiles::takeBufferedBytes(file, static_cast<std::size_t>(limit - read));
         std::uint8_t character = 0;
         if (characters.empty()) {
-            character = textfiles::readChar(input);
+            character = textfiles::readChar(file);
             characters = {&character, 1};
         }
         textfiles::verifyIo(characterRead);
@@ -535,11 +535,16 @@ std::int64_t walkRun(textfiles::TextFile& input, std::int64_t limit)
     return static_cast<std::int64_t>(productOf(walk));
 }
 
+// The two files live in static storage rather than in readSequence's and
+// writeProduct's frames: each holds its 256 KiB buffer, more than a small
+// stack limit leaves a program.
+textfiles::TextFile input;
+textfiles::TextFile output;
+
 } // namespace
 
 void readSequence()
 {
-    textfiles::TextFile input;
     textfiles::assignFile(input, "dadora.in");
     textfiles::openForReading(input);
     textfiles::verifyIo(inputOpened);
@@ -559,7 +564,6 @@ void readSequence()
 
 void writeProduct()
 {
-    textfiles::TextFile output;
     textfiles::assignFile(output, "dadora.out");
     textfiles::openForWriting(output);
     textfiles::verifyIo(outputOpened);
