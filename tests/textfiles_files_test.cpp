@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "fault_host.h"
 #include "guard_report.h"
@@ -238,23 +239,42 @@ TEST_F(TextFiles, HostFailuresBecomeThePendingFailure)
         pendingFailure = 0;
         closeFile(file);
     }
+    // Each failing call of a case fails once, with the host's code; a close
+    // fails even after a failed write, and its own failure is the one that
+    // stands.
+    struct Failing {
+        HostCall call;
+        platform::ErrorCode code;
+    };
     const struct {
         const char* name;
-        HostCall call;
-        int failingCall; // 0: none fails
-        platform::ErrorCode code;
+        std::vector<Failing> failing;
         std::int32_t shortfall;
         std::int16_t number;
     } writeFailures[] = {
-        {"refused write", HostCall::Write, 1, testing_support::hostCode::writeFault, 0, failure::writeFault},
-        {"write on a full disk", HostCall::Write, 1, testing_support::hostCode::diskFull, 0, failure::diskFull},
-        {"short write", HostCall::Write, 0, 0, 1, failure::diskFull},
-        {"refused close", HostCall::Close, 1, testing_support::hostCode::unnamedFault, 0, failure::generalFailure},
+        {"refused write", {{HostCall::Write, testing_support::hostCode::writeFault}}, 0, failure::writeFault},
+        {"write on a full disk", {{HostCall::Write, testing_support::hostCode::diskFull}}, 0, failure::diskFull},
+        {"short write", {}, 1, failure::diskFull},
+        {"refused close", {{HostCall::Close, testing_support::hostCode::unnamedFault}}, 0, failure::generalFailure},
+        {"write fault at the close",
+         {{HostCall::Close, testing_support::hostCode::writeFault}},
+         0,
+         failure::writeFault},
+        {"full disk, then a write fault at the close",
+         {{HostCall::Write, testing_support::hostCode::diskFull},
+          {HostCall::Close, testing_support::hostCode::writeFault}},
+         0,
+         failure::writeFault},
+        {"short write, then a write fault at the close",
+         {{HostCall::Close, testing_support::hostCode::writeFault}},
+         1,
+         failure::writeFault},
     };
     for (const auto& c : writeFailures) {
         pendingFailure = 0;
         FaultHost host;
-        host.failCall(c.call, c.failingCall, c.code);
+        for (const Failing& failing : c.failing)
+            host.failCall(failing.call, 1, failing.code);
         host.shortenWrites(c.shortfall);
         TextFile file;
         openToWrite(file);
