@@ -3,11 +3,12 @@
 // Algorithm: the entries of a bucket fill in order, so the free ones (a
 // zero position) come last and hold item 0. The answer is the first entry
 // that holds the item, or else the first free one, or bucketSize when there
-// is neither: firstHoldingOrFreePortable walks the entries so. The SSE2
-// form compares the eight items and the eight positions at once (PCMPEQD,
-// MOVMSKPS) and computes the same: with a loop over the entries, how far it
-// goes would be a branch no processor foresees. tests/planner_fastpaths_test.cpp
-// holds the two to each other on random buckets.
+// is neither: firstHoldingOrFreePlain says so, and the portable form walks
+// the entries so in one pass. The SSE2 form compares the eight items and
+// the eight positions at once (PCMPEQD, MOVMSKPS) and computes the same:
+// with a loop over the entries, how far it goes would be a branch no
+// processor foresees. tests/planner_fastpaths_test.cpp holds both forms to
+// the plain one on random buckets.
 #pragma once
 
 #include <bit>
@@ -27,6 +28,22 @@ struct LatestPositions {
     std::uint32_t positionsPlusOne[bucketSize];
 };
 
+// The definition, in two steps: the first entry in use that holds the
+// item; else the first free one; else bucketSize.
+inline unsigned firstHoldingOrFreePlain(const LatestPositions& bucket, std::int32_t item)
+{
+    for (unsigned entry = 0; entry < bucketSize; ++entry)
+        if (bucket.positionsPlusOne[entry] != 0 && bucket.items[entry] == item)
+            return entry;
+    for (unsigned entry = 0; entry < bucketSize; ++entry)
+        if (bucket.positionsPlusOne[entry] == 0)
+            return entry;
+    return bucketSize;
+}
+
+// The walk of the portable build: one pass, which stops at the first entry
+// that holds the item or is free (entries fill in order, so none in use
+// lies behind a free one).
 inline unsigned firstHoldingOrFreePortable(const LatestPositions& bucket, std::int32_t item)
 {
     unsigned entry = 0;

@@ -107,7 +107,7 @@ TEST(PlannerBucketProbe, FindsTheSameEntryInRandomBuckets)
             bucket.positionsPlusOne[entry] = 1 + static_cast<std::uint32_t>(random() % 1000);
         }
         const auto item = static_cast<std::int32_t>(random() % 12) - 2;
-        const unsigned expected = firstHoldingOrFreePortable(bucket, item);
+        const unsigned expected = firstHoldingOrFreePlain(bucket, item);
         for (const auto& form : probeForms)
             ASSERT_EQ(form.form(bucket, item), expected)
                 << form.name << ": item " << item << ", " << filled << " filled";
