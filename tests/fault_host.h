@@ -75,6 +75,9 @@ public:
     int callCount(HostCall call) const { return state().count[index(call)]; }
     // The bytes that reads have delivered so far.
     std::int64_t bytesRead() const { return state().bytesRead; }
+    // The most bytes that one read has asked for: what the caller's buffer
+    // must have room for.
+    std::int32_t largestReadAsked() const { return state().largestReadAsked; }
 
 private:
     static constexpr int lastCall = 1 << 30;
@@ -91,6 +94,7 @@ private:
         std::int32_t writeShortfall = 0;
         std::vector<std::int32_t> writeSizes;
         std::int64_t bytesRead = 0;
+        std::int32_t largestReadAsked = 0;
     };
     static State& state()
     {
@@ -126,6 +130,7 @@ private:
                                         std::int32_t& got)
     {
         got = 0;
+        state().largestReadAsked = std::max(state().largestReadAsked, size);
         const platform::ErrorCode code = planned(HostCall::Read);
         if (code != 0)
             return code;

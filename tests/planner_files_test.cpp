@@ -72,6 +72,24 @@ TEST(PlannerFiles, ReadsCutShortReadTheSame)
     }
 }
 
+// A file longer than a block is asked of the host a whole block at a time,
+// and never more than the block holds, by both ways of reading it.
+TEST(PlannerFiles, ReadsAskForAWholeBlockAndNoMore)
+{
+    testing_support::ScratchFolder folder;
+    std::string text = "1200000 3\n";
+    for (int at = 0; at < 1200000; ++at)
+        text += std::to_string(at % 10) + " ";
+    ASSERT_GT(text.size(), 2 * planner::requestBlockSize);
+    testing_support::writeBytes("rudeziv.in", text);
+    for (const bool counting : {false, true}) {
+        FaultHost host;
+        planner::resetTables();
+        counting ? planner::readAndCountRequests() : planner::readRequests();
+        EXPECT_EQ(host.largestReadAsked(), static_cast<std::int32_t>(planner::requestBlockSize)) << counting;
+    }
+}
+
 // A read that fails, at the first byte or later, is the end of the file:
 // rudeziv reads what came before it, as from a file cut there, and asks
 // for nothing more.

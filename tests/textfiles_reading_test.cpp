@@ -230,6 +230,26 @@ TEST_F(ReadingRules, GiveTheSameWhereverABlockEnds)
     }
 }
 
+// A file longer than the buffer is asked of the host a whole buffer at a
+// time, and never more than the buffer holds.
+TEST_F(ReadingRules, ReadsAskForAWholeBufferAndNoMore)
+{
+    testing_support::writeBytes("in.txt", std::string(2 * readBlockSize + 7, 'a'));
+    testing_support::FaultHost host;
+    TextFile file;
+    assignFile(file, "in.txt");
+    openForReading(file);
+    std::size_t read = 0;
+    while (!endOfFileReached(file)) {
+        read += takeBufferedBytes(file, readBlockSize).size();
+        (void)readChar(file);
+    }
+    closeFile(file);
+    EXPECT_EQ(pendingFailure, 0);
+    EXPECT_EQ(read, 2 * readBlockSize + 7 - 3);
+    EXPECT_EQ(host.largestReadAsked(), static_cast<std::int32_t>(readBlockSize));
+}
+
 // A read that fails part-way through a long list ends the call after the
 // round that met it, with the lines before it delivered.
 TEST_F(ReadingRules, ManyLinesStopAtAReadFault)
