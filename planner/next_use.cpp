@@ -67,6 +67,31 @@ double naturalLog(double x)
     return exponent * 0.69314718055994531 + 2 * sum;
 }
 
+// The bits of the bucket count that leaves room to spare for `items`: the
+// table is made for them at two thirds full.
+unsigned bucketBitsFor(double items)
+{
+    const double wanted = (items * sizedFullnessDenominator / sizedFullnessNumerator + 16) / bucketSize;
+    unsigned bits = 1;
+    while (bits < 8 * sizeof(std::size_t) - 1 && static_cast<double>(std::size_t{1} << bits) < wanted)
+        ++bits;
+    return bits;
+}
+
+} // namespace
+
+// An odd 64-bit multiplier for multiply-shift hashing, from the system's
+// entropy.
+std::uint64_t drawMultiplier()
+{
+    std::random_device source;
+    const std::uint64_t high = source();
+    const std::uint64_t low = source();
+    return (high << 32 | low) | 1;
+}
+
+SketchHashes drawSketchHashes() { return {static_cast<std::uint32_t>(drawMultiplier() >> 32) | 1, drawMultiplier()}; }
+
 // About how many different items there are, from one pass with a small
 // sketch (HyperLogLog over 4096 registers, within a few per cent, with
 // linear counting for few items): the table of latest positions is then
@@ -128,30 +153,6 @@ double estimateDistinctItems(const std::int32_t* items, std::size_t count, Sketc
     return (estimate <= 2.5 * m && empty > 0 ? m * naturalLog(m / static_cast<double>(empty)) : estimate) / sampleShare;
 }
 
-// The bits of the bucket count that leaves room to spare for `items`: the
-// table is made for them at two thirds full.
-unsigned bucketBitsFor(double items)
-{
-    const double wanted = (items * sizedFullnessDenominator / sizedFullnessNumerator + 16) / bucketSize;
-    unsigned bits = 1;
-    while (bits < 8 * sizeof(std::size_t) - 1 && static_cast<double>(std::size_t{1} << bits) < wanted)
-        ++bits;
-    return bits;
-}
-
-} // namespace
-
-// An odd 64-bit multiplier for multiply-shift hashing, from the system's
-// entropy.
-std::uint64_t drawMultiplier()
-{
-    std::random_device source;
-    const std::uint64_t high = source();
-    const std::uint64_t low = source();
-    return (high << 32 | low) | 1;
-}
-
-SketchHashes drawSketchHashes() { return {static_cast<std::uint32_t>(drawMultiplier() >> 32) | 1, drawMultiplier()}; }
 
 unsigned firstTableBits(const std::int32_t* items, std::size_t count, SketchHashes hashes)
 {
@@ -233,29 +234,16 @@ void linkNextUses(LargeTable<Entry>& entries)
     distinctItems = lastRequests;
 }
 
-// Room for a distant next use at every item read, asked for at once: it is
-// only address space until the distant ones fill it, and the table is then
-// never copied while it grows, which on a long file of small items would
-// touch and copy twice the memory it ends up holding. Where the system
-// will not give the room (a 32-bit build), the table grows as it goes.
-void reserveDistantNextUses(std::size_t itemsRead)
-{
-    if (itemsRead > distantNextUses.max_size())
-        return;
-    try {
-        distantNextUses.reserve(itemsRead);
-    } catch (const std::bad_alloc&) {
-    }
-}
-
 } // namespace
 
 void buildNextUse()
 {
-    // Entries of four bytes hold every distance: none is ever distant.
+    // Entries of four bytes hold every distance: none is ever distant. The
+    // distant ones are not made room for ahead: how many there are is not
+    // known until the pass ends, and room for one at every item read would
+    // take four bytes of address space an item, which the tables made after
+    // it may need.
     distantNextUses = LargeTable<std::int32_t>();
-    if (requests.width < sizeof(std::int32_t))
-        reserveDistantNextUses(requests.size());
     requests.visit([](auto& entries) { linkNextUses(entries); });
     nextUse = std::move(requests);
     requests.clear();

@@ -104,6 +104,9 @@ struct SketchHashes {
     std::uint64_t registers;
 };
 SketchHashes drawSketchHashes();
+// About how many different items `items` holds: the sketch's estimate, with
+// its error of a few per cent.
+double estimateDistinctItems(const std::int32_t* items, std::size_t count, SketchHashes hashes);
 // The bits of the bucket count that buildNextUse's table starts with for
 // `count` wide items: the sketch's estimate of the different items, but
 // never more than the items read (and item 0 of a tail not held) can fill.

@@ -83,15 +83,23 @@ struct RequestStream {
     bool opened = false;
     const unsigned char* next = block;
     const unsigned char* end = block;
-    bool exhausted = false; // no further block: end of file, read error or 0x1A
-    bool failed = false;    // a read failed or met the end; all later reads fail
+    std::uint64_t bytesBeforeBlock = 0; // of the file, in the blocks before this one
+    bool exhausted = false;             // no further block: end of file, read error or 0x1A
+    bool failed = false;                // a read failed or met the end; all later reads fail
 };
+
+// How many bytes of the file the stream has taken.
+std::uint64_t bytesTaken(const RequestStream& in)
+{
+    return in.bytesBeforeBlock + static_cast<std::uint64_t>(in.next - block);
+}
 
 // Loads the next block, as much as one read gives; false when there is
 // none. A read error ends the text like the end of the file: the planner
 // reports nothing about its input.
 bool loadNextBlock(RequestStream& in)
 {
+    in.bytesBeforeBlock += static_cast<std::uint64_t>(in.end - block);
     std::int32_t got = 0;
     if (!in.exhausted &&
         platform::calls.readSome(in.handle, block, static_cast<std::int32_t>(requestBlockSize), got) != 0)
@@ -343,17 +351,42 @@ std::size_t readNumbersInBulk(RequestStream& in, std::int32_t* into, std::size_t
     return count;
 }
 
-// Makes room at once for as many items as the file can hold (each takes a
-// digit and a separator), so that the table is never copied while it grows.
-// Only what the items fill is ever touched. A size that cannot be told, or
-// room that the system will not give (the file may stop being numbers long
-// before its end), leaves the table to grow as it goes.
-void reserveForItems(const RequestStream& in)
+// The table of requests is made room for at once for the items the file
+// holds, so that it is rarely copied while it grows: when the first batch
+// is in, and again whenever a batch has widened it. The table then has the
+// width of the items, and the bytes the last batch took tell about how many
+// items the rest of the file holds. The estimate is taken a quarter higher,
+// and it never exceeds the requests claimed nor what the file's bytes can
+// hold (each item takes a digit and a separator), so that a file that
+// claims more requests than it holds, or stops being numbers long before
+// its end, takes room for no more items than it holds. A size that cannot
+// be told, or room that the system will not give, leaves the table to grow
+// as it goes.
+struct RequestRoom {
+    unsigned width = 0;            // of the table when room was last made
+    std::uint64_t bytesBefore = 0; // taken from the file before the last batch
+};
+
+constexpr std::uint64_t roomSlack = 4096;
+
+void makeRoomForItems(const RequestStream& in, std::size_t batchItems, std::uint64_t batchBytes)
 {
     std::uint64_t fileSize = 0;
-    if (in.failed || requestCount <= 0 || !platform::calls.sizeOf(in.handle, fileSize))
+    const std::uint64_t itemsRead = requests.size();
+    const std::uint64_t taken = bytesTaken(in);
+    if (in.failed || batchItems == 0 || batchBytes == 0 || requestCount <= 0 ||
+        !platform::calls.sizeOf(in.handle, fileSize))
         return;
-    const std::uint64_t mostItems = std::min<std::uint64_t>(static_cast<std::uint64_t>(requestCount), fileSize / 2 + 1);
+    const std::uint64_t bytesLeft = fileSize > taken ? fileSize - taken : 0;
+    // In floating point, which no file's size can overflow; the bound is
+    // exact.
+    const double estimate =
+        static_cast<double>(itemsRead) +
+        1.25 * static_cast<double>(batchItems) * static_cast<double>(bytesLeft) / static_cast<double>(batchBytes) +
+        static_cast<double>(roomSlack);
+    const std::uint64_t bound = std::min(static_cast<std::uint64_t>(requestCount), itemsRead + bytesLeft / 2 + 1);
+    const std::uint64_t mostItems =
+        estimate < static_cast<double>(bound) ? static_cast<std::uint64_t>(estimate) : bound;
     if (mostItems > requests.oneByte.max_size())
         return;
     try {
@@ -362,19 +395,58 @@ void reserveForItems(const RequestStream& in)
     }
 }
 
+// Puts a batch of items, just read, into the table of requests, and makes
+// room for the rest where the batch is the first or has widened the table.
+bool appendToRequests(const RequestStream& in, RequestRoom& room, const std::int32_t* items, std::size_t count)
+{
+    requests.append(items, count);
+    const std::uint64_t taken = bytesTaken(in);
+    if (requests.width != room.width) {
+        makeRoomForItems(in, count, taken - room.bytesBefore);
+        room.width = requests.width;
+    }
+    room.bytesBefore = taken;
+    return true;
+}
+
 } // namespace
 
 namespace {
 
-// Opens "rudeziv.in" and reads N and K.
+// Opens "rudeziv.in".
+void openRequests(RequestStream& in)
+{
+    in.opened = platform::calls.openExisting(requestFileName, in.handle) == 0;
+    in.failed = !in.opened;
+}
+
+// Reads N and K from the start of the file (both 0 when they cannot be
+// read).
 void startReading(RequestStream& in)
 {
-    const bool opened = platform::calls.openExisting(requestFileName, in.handle) == 0;
-    in.opened = opened;
-    in.failed = !opened;
+    requestCount = 0;
+    capacity = 0;
     block[0] = endOfTextMark;
     readNumber(in, requestCount);
     readNumber(in, capacity);
+}
+
+// Puts the stream back at the start of the file it has open, to read it
+// again: the same file, whatever its name may name by now. A file that
+// cannot go back reads as one whose first read failed.
+void rewindRequests(RequestStream& in)
+{
+    in = RequestStream{in.handle, in.opened};
+    in.failed = !in.opened || platform::calls.seekToStart(in.handle) != 0;
+}
+
+// Whether the file is one that can be read again from its start: a regular
+// file (never a pipe or a FIFO, whose bytes are gone once read) that lets
+// its position be moved back.
+bool canBeReadAgain(const RequestStream& in)
+{
+    std::uint64_t size = 0;
+    return in.opened && platform::calls.sizeOf(in.handle, size) && platform::calls.seekToStart(in.handle) == 0;
 }
 
 void finishReading(RequestStream& in)
@@ -403,6 +475,11 @@ std::size_t readBatch(RequestStream& in, std::int32_t* batch, std::size_t wanted
 }
 
 constexpr std::size_t batchSize = 4096;
+// The batches read on the counting thread, in static storage rather than
+// on the stack, which a small stack limit leaves a program short of: the
+// first batch, which decides how the file is counted, and the later ones.
+std::int32_t firstBatch[batchSize];
+std::int32_t laterBatch[batchSize];
 
 // Hands the next items to `take` a batch at a time, in order, until `left`
 // more are read, a read fails, or `take` says to stop (false is returned
@@ -410,22 +487,14 @@ constexpr std::size_t batchSize = 4096;
 template <typename Take>
 bool readItems(RequestStream& in, std::uint32_t left, Take&& take)
 {
-    std::int32_t batch[batchSize];
     while (left > 0) {
-        const std::size_t got = readBatch(in, batch, std::min<std::size_t>(left, batchSize));
+        const std::size_t got = readBatch(in, laterBatch, std::min<std::size_t>(left, batchSize));
         if (got == 0)
             return true;
-        if (!take(batch, got))
+        if (!take(laterBatch, got))
             return false;
         left -= static_cast<std::uint32_t>(got);
     }
-    return true;
-}
-
-// Puts the items into the table of requests.
-bool appendToRequests(const std::int32_t* items, std::size_t count)
-{
-    requests.append(items, count);
     return true;
 }
 
@@ -528,49 +597,52 @@ bool allFromZeroTo65535(const std::int32_t* items, std::size_t count)
 void readRequests()
 {
     RequestStream in;
+    openRequests(in);
     startReading(in);
     requests.clear();
-    reserveForItems(in);
-    (void)readItems(in, static_cast<std::uint32_t>(std::max(requestCount, 0)), appendToRequests);
+    RequestRoom room;
+    room.bytesBefore = bytesTaken(in);
+    (void)readItems(
+        in, static_cast<std::uint32_t>(std::max(requestCount, 0)),
+        [&](const std::int32_t* items, std::size_t count) { return appendToRequests(in, room, items, count); });
     finishReading(in);
 }
 
 namespace {
 
-// Reads "rudeziv.in" and counts it; with `distinctFirst`, only the distinct
-// items while they all fit, if the first ones do and the file can be read
-// again. Returns false when they came to more than the slots: the count is
-// then still to be made, from the start.
-bool readAndCount(bool distinctFirst)
+// Counts the file that `in` has open, from its start; with `distinctFirst`,
+// only the distinct items while they all fit, if the first ones do.
+// Returns false when they came to more than the slots: the count is then
+// still to be made, from the start.
+bool readAndCount(RequestStream& in, bool distinctFirst)
 {
-    RequestStream in;
     startReading(in);
     requests.clear();
     // Without slots every request misses, whatever the items are.
     if (capacity <= 0) {
-        finishReading(in);
         misses = std::max(requestCount, 0);
         return true;
     }
     // The first batch decides how the file is counted.
     auto left = static_cast<std::uint32_t>(std::max(requestCount, 0));
-    std::int32_t first[batchSize];
+    std::int32_t* const first = firstBatch;
+    const std::uint64_t bytesBeforeFirst = bytesTaken(in);
     const std::size_t got = left > 0 ? readBatch(in, first, std::min<std::size_t>(left, batchSize)) : 0;
     left -= static_cast<std::uint32_t>(got);
     if (got == 0 || !allFromZeroTo65535(first, got)) {
-        reserveForItems(in);
-        appendToRequests(first, got);
-        (void)readItems(in, left, appendToRequests);
-        finishReading(in);
+        RequestRoom room;
+        room.bytesBefore = bytesBeforeFirst;
+        appendToRequests(in, room, first, got);
+        (void)readItems(in, left, [&](const std::int32_t* items, std::size_t count) {
+            return appendToRequests(in, room, items, count);
+        });
         countFewestMisses();
         return true;
     }
-    std::uint64_t size = 0;
-    if (distinctFirst && platform::calls.sizeOf(in.handle, size)) {
+    if (distinctFirst) {
         startCountingDistinct();
         if (countDistinctWhileTheyFit(first, got)) {
             const bool fit = countTheRest(in, left, asRead, countDistinctWhileTheyFit);
-            finishReading(in);
             return finishCountingDistinct() && fit;
         }
         (void)finishCountingDistinct(); // the first batch alone is more than the slots
@@ -581,7 +653,6 @@ bool readAndCount(bool distinctFirst)
         playFits(fits, count);
         return true;
     });
-    finishReading(in);
     finishForwardCount();
     return true;
 }
@@ -590,8 +661,17 @@ bool readAndCount(bool distinctFirst)
 
 void readAndCountRequests()
 {
-    if (!readAndCount(true))
-        (void)readAndCount(false);
+    RequestStream in;
+    openRequests(in);
+    // Closed however the count ends (it may run out of memory).
+    struct Closer {
+        RequestStream& in;
+        ~Closer() { finishReading(in); }
+    } closer{in};
+    if (!readAndCount(in, canBeReadAgain(in))) {
+        rewindRequests(in);
+        (void)readAndCount(in, false);
+    }
 }
 
 } // namespace planner

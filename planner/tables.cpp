@@ -34,25 +34,29 @@ unsigned widthFor(const std::int32_t* values, std::size_t count)
     return fits(std::numeric_limits<std::int16_t>()) ? 2 : 4;
 }
 
+// The wider table is made room for only as many entries as it is about to
+// hold: room for as many as the narrow one had room for would take two or
+// four times the bytes, which the items read so far (narrow ones, shorter
+// in the file) say nothing about. The reader makes room for the rest.
 template <typename Wide, typename Narrow>
-void copyWidened(LargeTable<Wide>& into, LargeTable<Narrow>& from)
+void copyWidened(LargeTable<Wide>& into, LargeTable<Narrow>& from, std::size_t entries)
 {
-    into.reserve(std::max(from.capacity(), from.size()));
+    into.reserve(entries);
     into.assign(from.begin(), from.end());
     from = LargeTable<Narrow>();
 }
 
-// Moves every entry to `newWidth` bytes.
-void widen(RequestTable& table, unsigned newWidth)
+// Moves every entry to `newWidth` bytes, with room for `entries` of them.
+void widen(RequestTable& table, unsigned newWidth, std::size_t entries)
 {
     if (newWidth <= table.width)
         return;
     if (table.width == 1 && newWidth == 2)
-        copyWidened(table.twoBytes, table.oneByte);
+        copyWidened(table.twoBytes, table.oneByte, entries);
     else if (table.width == 1)
-        copyWidened(table.fourBytes, table.oneByte);
+        copyWidened(table.fourBytes, table.oneByte, entries);
     else
-        copyWidened(table.fourBytes, table.twoBytes);
+        copyWidened(table.fourBytes, table.twoBytes, entries);
     table.width = newWidth;
 }
 
@@ -73,7 +77,7 @@ void RequestTable::reserve(std::size_t count)
 void RequestTable::append(const std::int32_t* values, std::size_t count)
 {
     if (width < sizeof(std::int32_t))
-        widen(*this, widthFor(values, count));
+        widen(*this, widthFor(values, count), size() + count);
     visit([&](auto& entries) {
         // Each entry is made from its value (which fits), not first zeroed.
         entries.insert(entries.end(), values, values + count);

@@ -366,9 +366,18 @@ void playFits(const std::int32_t* fits, std::size_t count)
     state.played += static_cast<std::uint32_t>(count);
 }
 
+namespace {
+
+// Where countForward turns items into fits: static storage, as it is on
+// the counting thread only, rather than a stack that a small limit leaves
+// short.
+std::int32_t forwardFits[4096];
+
+} // namespace
+
 void countForward(const std::int32_t* items, std::size_t count)
 {
-    std::int32_t fits[4096];
+    std::int32_t(&fits)[4096] = forwardFits;
     for (std::size_t from = 0; from < count; from += std::size(fits)) {
         const std::size_t part = std::min(count - from, std::size(fits));
         std::copy_n(items + from, part, fits);

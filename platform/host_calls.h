@@ -57,6 +57,10 @@ struct Calls {
     // The size of an open file, where it has one (false for a pipe or a
     // device).
     bool (*sizeOf)(Handle handle, std::uint64_t& size);
+    // Moves an open file's reading position back to its first byte, so that
+    // the same file is read again, whatever its name has come to name
+    // since; a pipe or a device refuses.
+    ErrorCode (*seekToStart)(Handle handle);
     // Whether the folder that `name` would be in exists.
     bool (*folderExists)(const char* name);
 

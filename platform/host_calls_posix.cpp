@@ -197,6 +197,8 @@ bool sizeOf(Handle handle, std::uint64_t& size)
     return true;
 }
 
+ErrorCode seekToStart(Handle handle) { return lseek(static_cast<int>(handle), 0, SEEK_SET) == 0 ? 0 : errno; }
+
 bool folderExists(const char* name)
 {
     struct stat status {};
@@ -264,6 +266,7 @@ Calls calls = {
     .writeAll = writeAll,
     .close = close,
     .sizeOf = sizeOf,
+    .seekToStart = seekToStart,
     .folderExists = folderExists,
     .takeZeroedRoom = memory::takeZeroedRoom,
     .giveBackZeroedRoom = memory::giveBackZeroedRoom,

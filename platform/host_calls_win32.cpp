@@ -84,6 +84,14 @@ bool sizeOf(Handle handle, std::uint64_t& size)
     return true;
 }
 
+ErrorCode seekToStart(Handle handle)
+{
+    const LARGE_INTEGER start{};
+    if (GetFileType(handleOf(handle)) != FILE_TYPE_DISK)
+        return ERROR_SEEK_ON_DEVICE;
+    return SetFilePointerEx(handleOf(handle), start, nullptr, FILE_BEGIN) ? 0 : static_cast<ErrorCode>(GetLastError());
+}
+
 bool folderExists(const char* name)
 {
     const std::string path = name;
@@ -152,6 +160,7 @@ Calls calls = {
     .writeAll = writeAll,
     .close = close,
     .sizeOf = sizeOf,
+    .seekToStart = seekToStart,
     .folderExists = folderExists,
     .takeZeroedRoom = memory::takeZeroedRoom,
     .giveBackZeroedRoom = memory::giveBackZeroedRoom,

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -332,5 +333,61 @@ TEST(ForwardCount, DistinctItemsFirstGiveTheLinearScansCount)
         planner::resetTables();
         planner::readAndCountRequests();
         EXPECT_EQ(planner::misses, linearScanMisses(read.requestCount, read.capacity, read.requests)) << c.name;
+    }
+}
+
+namespace {
+
+// A host that empties the request file's name, or puts another file under
+// it, whenever the count moves back to the start of the file it has open.
+struct SwappingHost {
+    static inline platform::Calls real{};
+    static inline bool replace = false;
+    static inline int rewinds = 0;
+
+    explicit SwappingHost(bool replaceIt)
+    {
+        real = platform::calls;
+        replace = replaceIt;
+        rewinds = 0;
+        platform::calls.seekToStart = [](platform::Handle handle) {
+            ++rewinds;
+            std::filesystem::remove("rudeziv.in");
+            if (replace)
+                testing_support::writeBytes("rudeziv.in", "5 1\n1 2 3 4 5\n");
+            return real.seekToStart(handle);
+        };
+    }
+    SwappingHost(const SwappingHost&) = delete;
+    SwappingHost& operator=(const SwappingHost&) = delete;
+    ~SwappingHost() { platform::calls = real; }
+};
+
+} // namespace
+
+// Where more distinct items come than there are slots, the count reads the
+// file a second time: the same open file, not whatever its name names by
+// then. Here the name is emptied of its file, or given another, each time
+// the count moves back to the file's start (a file of five requests that
+// would give 5, or none that would give 0).
+TEST(ForwardCount, TheSecondReadIsOfTheFileTheFirstOneRead)
+{
+    testing_support::ScratchFolder folder;
+    Items items(20000);
+    for (std::size_t at = 0; at < items.size(); ++at)
+        items[at] = static_cast<std::int32_t>(at % 1000);
+    items.back() = 5000;
+    std::string text = std::to_string(items.size()) + " 1000\n";
+    for (const std::int32_t item : items)
+        text += std::to_string(item) + " ";
+    const std::int32_t expected = linearScanMisses(static_cast<std::int32_t>(items.size()), 1000, items);
+    ASSERT_EQ(expected, 1001);
+    for (const bool replace : {false, true}) {
+        testing_support::writeBytes("rudeziv.in", text);
+        const SwappingHost host(replace);
+        planner::resetTables();
+        planner::readAndCountRequests();
+        EXPECT_EQ(planner::misses, expected) << (replace ? "replaced" : "removed");
+        EXPECT_GE(SwappingHost::rewinds, 1) << "the file was never read again";
     }
 }

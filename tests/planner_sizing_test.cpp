@@ -3,15 +3,19 @@
 // size computation that wraps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <new>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "crafted_items.h"
 #include "large_table.h"
 #include "latest_positions.h"
 #include "planner.h"
 #include "planner_reference.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -89,6 +93,120 @@ TEST(LatestPositionTable, ItemsChosenAgainstAKnownHashAreLinkedAsAnyOthers)
     reference::buildNextUse(expected);
     EXPECT_EQ(planner::nextUsePositions(), expected.nextUse);
     EXPECT_EQ(planner::distinctItems, 4096 * 4);
+}
+
+// The sketch's estimate of the different items, which sizes the table of
+// latest positions at once, is within a fifth of the truth for any count
+// of items that takes a large table, each item requested one to five
+// times in random order (the hashes drawn from a seed, so that the test is
+// the same on every run).
+TEST(LatestPositionTable, TheEstimateOfTheDifferentItemsIsWithinAFifth)
+{
+    std::mt19937 random(77);
+    for (const std::size_t distinct : {5000, 50000, 500000, 2000000}) {
+        std::vector<std::int32_t> requests;
+        for (std::size_t item = 0; item < distinct; ++item) {
+            const auto value = static_cast<std::int32_t>(random());
+            requests.insert(requests.end(), 1 + random() % 5, value);
+        }
+        std::shuffle(requests.begin(), requests.end(), random);
+        const planner::SketchHashes hashes{static_cast<std::uint32_t>(random()) | 1,
+                                           (std::uint64_t{random()} << 32 | random()) | 1};
+        const double estimate = planner::estimateDistinctItems(requests.data(), requests.size(), hashes);
+        const auto truth = static_cast<double>(distinct);
+        EXPECT_GT(estimate, 0.8 * truth) << distinct << " items";
+        EXPECT_LT(estimate, 1.25 * truth) << distinct << " items";
+    }
+}
+
+// Each entry of the table of requests takes one, two or four bytes: the
+// fewest that hold every value in it. The values at each bound and one
+// past it, and a table that widens keeps the values it held.
+TEST(RequestTable, EntriesAreAsWideAsTheirValuesNeed)
+{
+    const struct {
+        std::vector<std::int32_t> first;
+        std::vector<std::int32_t> then;
+        unsigned width;
+    } cases[] = {
+        {{127, -128}, {}, 1},
+        {{128}, {}, 2},
+        {{-129}, {}, 2},
+        {{32767, -32768}, {}, 2},
+        {{32768}, {}, 4},
+        {{-32769}, {}, 4},
+        {{INT32_MIN, INT32_MAX}, {}, 4},
+        {{-128, 127}, {128, -129}, 2},
+        {{1}, {32768}, 4},
+        {{-32768, 127}, {-32769}, 4},
+        {{0}, {127}, 1},
+    };
+    for (const auto& c : cases) {
+        planner::RequestTable table;
+        table.append(c.first.data(), c.first.size());
+        table.append(c.then.data(), c.then.size());
+        std::vector<std::int32_t> all = c.first;
+        all.insert(all.end(), c.then.begin(), c.then.end());
+        EXPECT_EQ(table.width, c.width) << testing::PrintToString(all);
+        EXPECT_EQ(table.values(), all) << testing::PrintToString(all);
+    }
+}
+
+// The room made for the table of requests follows the items the file
+// holds, in the width they take: a file that claims far more requests than
+// it holds, one whose first items are narrow and short and whose later
+// ones are wide and long, and one whose items grow shorter.
+TEST(RequestTable, RoomFollowsTheItemsTheFileHolds)
+{
+    testing_support::ScratchFolder folder;
+    std::mt19937 random(5);
+    const auto wide = [&] { return std::to_string(static_cast<std::int32_t>(random())); };
+    const auto narrow = [&] { return std::to_string(random() % 100); };
+    const struct {
+        const char* name;
+        const char* claimed;
+        std::size_t firstCount;
+        bool firstWide;
+        std::size_t thenCount;
+        bool thenWide;
+    } cases[] = {
+        {"claims more than it holds", "2147483647", 100000, true, 0, true},
+        {"holds what it claims", "100000", 100000, true, 0, true},
+        {"narrow, then wide", "2147483647", 5000, false, 95000, true},
+        {"wide, then narrow", "2147483647", 5000, true, 95000, false},
+    };
+    for (const auto& c : cases) {
+        std::string text = std::string(c.claimed) + " 1000\n";
+        for (std::size_t at = 0; at < c.firstCount + c.thenCount; ++at)
+            text += ((at < c.firstCount ? c.firstWide : c.thenWide) ? wide() : narrow()) + " ";
+        testing_support::writeBytes("rudeziv.in", text);
+        planner::resetTables();
+        planner::readRequests();
+        const std::size_t held = planner::requests.size();
+        const std::size_t room = planner::requests.visit([](const auto& entries) { return entries.capacity(); });
+        EXPECT_EQ(held, c.firstCount + c.thenCount) << c.name;
+        EXPECT_LE(room, held + held / 2 + 8192) << c.name;
+    }
+    planner::resetTables();
+}
+
+// The next uses too far ahead for their entries take room as they come:
+// none is made for the items read, which the tables made after it may need.
+TEST(NextUse, DistantNextUsesTakeRoomAsTheyCome)
+{
+    std::mt19937 random(6);
+    std::vector<std::int32_t> items(200000);
+    for (std::int32_t& item : items)
+        item = static_cast<std::int32_t>(random() % 201) - 100;
+    planner::resetTables();
+    planner::requestCount = static_cast<std::int32_t>(items.size());
+    planner::capacity = 100;
+    planner::requests.assign(items);
+    planner::buildNextUse();
+    const std::size_t distant = planner::distantNextUses.size();
+    EXPECT_GT(distant, items.size() / 10);
+    EXPECT_LE(planner::distantNextUses.capacity(), 2 * distant + 64);
+    planner::resetTables();
 }
 
 // A table whose bytes do not fit in a size is refused as memory the system
