@@ -1,12 +1,12 @@
-// In-process timings of the next-use table and the miss count, and of the
-// count played forwards, at the original table limits: 10,001 requests and
-// 501 slots.
+// In-process timings of the count on tracks (the links and the play), and
+// of the original algorithms, at the original table limits: 10,001
+// requests and 501 slots.
 #include <benchmark/benchmark.h>
 
 #include <random>
 
-#include "planner.h"
 #include "planner_reference.h"
+#include "planner_steps.h"
 
 namespace {
 
@@ -27,35 +27,11 @@ std::vector<std::int32_t> pattern(int kind)
     return items;
 }
 
-void startAtTheOriginalSizes()
-{
-    planner::resetTables();
-    planner::requestCount = requestLimit;
-    planner::capacity = slotLimit;
-}
-
-void plannerCount(benchmark::State& state)
+void countOnTracks(benchmark::State& state)
 {
     const std::vector<std::int32_t> items = pattern(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        startAtTheOriginalSizes();
-        planner::requests.assign(items);
-        planner::buildNextUse();
-        planner::countMisses();
-        benchmark::DoNotOptimize(planner::misses);
-    }
-}
-
-void forwardCount(benchmark::State& state)
-{
-    const std::vector<std::int32_t> items = pattern(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        startAtTheOriginalSizes();
-        planner::startForwardCount();
-        planner::countForward(items.data(), items.size());
-        planner::finishForwardCount();
-        benchmark::DoNotOptimize(planner::misses);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(testing_support::countedOnTracks(requestLimit, slotLimit, items, 4096));
 }
 
 void linearScanCount(benchmark::State& state)
@@ -74,7 +50,6 @@ void linearScanCount(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(plannerCount)->ArgName("pattern")->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(forwardCount)->ArgName("pattern")->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(countOnTracks)->ArgName("pattern")->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(linearScanCount)->ArgName("pattern")->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -23,14 +23,14 @@ namespace planner {
 // a new table needs no setting up.
 constexpr unsigned bucketBits = 3;
 constexpr unsigned bucketSize = 1U << bucketBits;
-struct LatestPositions {
+struct PositionBucket {
     std::int32_t items[bucketSize];
     std::uint32_t positionsPlusOne[bucketSize];
 };
 
 // The definition, in two steps: the first entry in use that holds the
 // item; else the first free one; else bucketSize.
-inline unsigned firstHoldingOrFreePlain(const LatestPositions& bucket, std::int32_t item)
+inline unsigned firstHoldingOrFreePlain(const PositionBucket& bucket, std::int32_t item)
 {
     for (unsigned entry = 0; entry < bucketSize; ++entry)
         if (bucket.positionsPlusOne[entry] != 0 && bucket.items[entry] == item)
@@ -44,10 +44,19 @@ inline unsigned firstHoldingOrFreePlain(const LatestPositions& bucket, std::int3
 // The walk of the portable build: one pass, which stops at the first entry
 // that holds the item or is free (entries fill in order, so none in use
 // lies behind a free one).
-inline unsigned firstHoldingOrFreePortable(const LatestPositions& bucket, std::int32_t item)
+inline unsigned firstHoldingOrFreePortable(const PositionBucket& bucket, std::int32_t item)
 {
     unsigned entry = 0;
     while (entry < bucketSize && bucket.positionsPlusOne[entry] != 0 && bucket.items[entry] != item)
+        ++entry;
+    return entry;
+}
+
+// The first free entry of a bucket, or bucketSize: entries fill in order.
+inline unsigned firstFree(const PositionBucket& bucket)
+{
+    unsigned entry = 0;
+    while (entry < bucketSize && bucket.positionsPlusOne[entry] != 0)
         ++entry;
     return entry;
 }
@@ -59,7 +68,7 @@ inline unsigned entryMaskOf(__m128i low, __m128i high)
            static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(high))) << 4;
 }
 
-inline unsigned firstHoldingOrFreeSse2(const LatestPositions& bucket, std::int32_t item)
+inline unsigned firstHoldingOrFreeSse2(const PositionBucket& bucket, std::int32_t item)
 {
     const auto load = [](const void* at) { return _mm_loadu_si128(static_cast<const __m128i*>(at)); };
     const __m128i key = _mm_set1_epi32(item);
@@ -73,12 +82,12 @@ inline unsigned firstHoldingOrFreeSse2(const LatestPositions& bucket, std::int32
     return free != 0 ? static_cast<unsigned>(std::countr_zero(free)) : bucketSize;
 }
 
-inline unsigned firstHoldingOrFree(const LatestPositions& bucket, std::int32_t item)
+inline unsigned firstHoldingOrFree(const PositionBucket& bucket, std::int32_t item)
 {
     return firstHoldingOrFreeSse2(bucket, item);
 }
 #else
-inline unsigned firstHoldingOrFree(const LatestPositions& bucket, std::int32_t item)
+inline unsigned firstHoldingOrFree(const PositionBucket& bucket, std::int32_t item)
 {
     return firstHoldingOrFreePortable(bucket, item);
 }

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -79,6 +80,15 @@ inline std::uint64_t withinHighBits(std::uint64_t word, unsigned char low, unsig
     const std::uint64_t atLeastLow = seven + swar::everyByte * (0x80U - low);
     const std::uint64_t aboveLast = seven + swar::everyByte * (0x7FU - last);
     return atLeastLow & ~aboveLast & ~word & highBits;
+}
+
+// How many of the eight bytes in `word` (the first in its lowest byte) are
+// digits before the first that is not: the same SWAR range test.
+inline unsigned leadingDigits(std::uint64_t word)
+{
+    constexpr std::uint64_t highBits = 0x8080808080808080;
+    const std::uint64_t notDigits = ~withinHighBits(word, '0', '9') & highBits;
+    return notDigits == 0 ? static_cast<unsigned>(digitWordBytes) : static_cast<unsigned>(std::countr_zero(notDigits)) / 8;
 }
 
 inline ByteClasses classifyPortable(const unsigned char* at)

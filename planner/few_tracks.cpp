@@ -2,11 +2,10 @@
 #include "few_tracks.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cassert>
-#include <utility>
 
+#include "constant_dispatch.h"
 #include "fit_masks.h"
 
 namespace planner {
@@ -110,22 +109,13 @@ std::int64_t playSortedEndsSse2<0>(FewTrackEnds&, const std::int32_t*, std::size
     return 0;
 }
 
-using SortedEndsPlay = std::int64_t (*)(FewTrackEnds&, const std::int32_t*, std::size_t, std::uint32_t);
-
-template <std::size_t... Tracks>
-constexpr std::array<SortedEndsPlay, sizeof...(Tracks)> sortedEndsPlays(std::index_sequence<Tracks...>)
-{
-    return {&playSortedEndsSse2<static_cast<unsigned>(Tracks)>...};
-}
-
-// The play for every count of tracks, by the count.
-constexpr auto sortedEndsPlayFor = sortedEndsPlays(std::make_index_sequence<mostFewTracks + 1>{});
-
 } // namespace
 
 std::int64_t playFewTracksSse2(FewTrackEnds& tracks, const std::int32_t* fits, std::size_t count, std::uint32_t first)
 {
-    const std::int64_t hits = sortedEndsPlayFor[tracks.count](tracks, fits, count, first);
+    const std::int64_t hits = withConstant<0, mostFewTracks>(tracks.count, [&]<unsigned Tracks>() {
+        return playSortedEndsSse2<Tracks>(tracks, fits, count, first);
+    });
     assert(std::is_sorted(tracks.ends, tracks.ends + mostFewTracks));
     return hits;
 }

@@ -18,7 +18,7 @@ constexpr int resultLostStatus = 1;
 bool countWithinMemory()
 {
     try {
-        planner::readAndCountRequests();
+        planner::countRequests();
         return true;
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {

@@ -24,15 +24,10 @@
 #include <bit>
 #include <cassert>
 #include <cstring>
-#include <functional>
-#include <new>
-#include <system_error>
-#include <thread>
 
-#include "batch_ring.h"
 #include "byte_classes.h"
-#include "latest_positions.h"
 #include "planner.h"
+#include "read_requests.h"
 #include "host_calls.h"
 #include "swar.h"
 
@@ -52,54 +47,23 @@ constexpr std::size_t blockSlack = 2 * wordBytes;
 // A number whose sign, up to fifteen digits and the byte that ends it all
 // lie in the bytes read is taken in one step.
 constexpr std::ptrdiff_t wholeNumberBytes = 1 + 2 * wordBytes;
-// The sixteen bytes that end a number are loaded at once
-// (valueOfDigitsEndingAt), so the block keeps room for them in front of it
-// too.
 
 // The file is read in large blocks straight into this buffer. The bytes
 // read always end with endOfTextMark as a sentinel: it is neither white
 // space, sign nor digit, so every scanning loop stops on it without testing
 // the end, and only then asks whether it stopped at the end. A real 0x1A
-// never stays in a block, because the block is cut in front of it.
+// never stays in a block, because the block is cut in front of it. The
+// sixteen bytes that end a number are loaded at once
+// (valueOfDigitsEndingAt), so the buffer keeps room for them in front of
+// the block too.
 unsigned char blockStorage[wholeDigitsBytes + requestBlockSize + blockSlack] = {};
 unsigned char* const block = blockStorage + wholeDigitsBytes;
-
-// How many of the eight bytes in `word` are digits before the first that is
-// not, by a SWAR digit test: a byte is a digit when its high nibble is 3
-// and adding 6 keeps it so. Adding 6 to a byte of 0xFA or more carries into
-// the byte behind it, but such a byte is no digit, so the carry lands past
-// the end of the digits.
-unsigned leadingDigits(std::uint64_t word)
-{
-    constexpr std::uint64_t highNibbles = 0xF0F0F0F0F0F0F0F0;
-    constexpr std::uint64_t digitNibbles = 0x3030303030303030;
-    const std::uint64_t notDigit =
-        ((word & highNibbles) ^ digitNibbles) | (((word + 0x0606060606060606) & highNibbles) ^ digitNibbles);
-    return notDigit == 0 ? static_cast<unsigned>(wordBytes) : static_cast<unsigned>(std::countr_zero(notDigit)) / 8;
-}
-
-struct RequestStream {
-    platform::Handle handle = 0;
-    bool opened = false;
-    const unsigned char* next = block;
-    const unsigned char* end = block;
-    std::uint64_t bytesBeforeBlock = 0; // of the file, in the blocks before this one
-    bool exhausted = false;             // no further block: end of file, read error or 0x1A
-    bool failed = false;                // a read failed or met the end; all later reads fail
-};
-
-// How many bytes of the file the stream has taken.
-std::uint64_t bytesTaken(const RequestStream& in)
-{
-    return in.bytesBeforeBlock + static_cast<std::uint64_t>(in.next - block);
-}
 
 // Loads the next block, as much as one read gives; false when there is
 // none. A read error ends the text like the end of the file: the planner
 // reports nothing about its input.
-bool loadNextBlock(RequestStream& in)
+bool loadNextBlock(RequestFile& in)
 {
-    in.bytesBeforeBlock += static_cast<std::uint64_t>(in.end - block);
     std::int32_t got = 0;
     if (!in.exhausted &&
         platform::calls.readSome(in.handle, block, static_cast<std::int32_t>(requestBlockSize), got) != 0)
@@ -118,14 +82,14 @@ bool loadNextBlock(RequestStream& in)
 }
 
 // The next byte without taking it, or -1 at the end of the text.
-int peekRequestByte(RequestStream& in)
+int peekRequestByte(RequestFile& in)
 {
     if (in.next == in.end && !loadNextBlock(in))
         return -1;
     return *in.next;
 }
 
-bool fail(RequestStream& in)
+bool fail(RequestFile& in)
 {
     in.failed = true;
     return false;
@@ -147,7 +111,7 @@ std::int32_t signedValue(std::uint64_t magnitude, bool negative)
 
 // Reads one number a byte at a time, across blocks: the way for numbers
 // near the end of the bytes read, and for very long ones.
-bool readNumberSlowly(RequestStream& in, std::int32_t& into)
+bool readNumberSlowly(RequestFile& in, std::int32_t& into)
 {
     int byte = 0;
     while ((byte = peekRequestByte(in)) >= 0 && whiteSpaceBytes[static_cast<unsigned char>(byte)])
@@ -173,7 +137,7 @@ bool readNumberSlowly(RequestStream& in, std::int32_t& into)
 // Reads one number into `into`; on failure `into` is left as it was and
 // every later read of the stream fails too. A number that lies whole in the
 // bytes read, as nearly every one does, is taken in one step.
-bool readNumber(RequestStream& in, std::int32_t& into)
+bool readNumber(RequestFile& in, std::int32_t& into)
 {
     if (in.failed)
         return false;
@@ -243,14 +207,9 @@ WindowNumbers numbersInWindow(const ByteClasses& classes)
     return window;
 }
 
-// A window of numbers of up to four digits, as in a file of small items,
-// is the simplest of all: each number is read from the four bytes where it
-// starts, moved to the top of a 32-bit word (the bytes in front of it
-// become leading zeros) and valued by SWAR pairwise combination: ten times
-// each digit plus the next, then a hundred times each pair plus the next.
-// Returns how many.
 constexpr unsigned shortNumberDigits = 4;
 
+// Whether every run of set bits in `bits` is shorter than `length`.
 bool runsShorterThan(std::uint64_t bits, unsigned length)
 {
     std::uint64_t runs = bits;
@@ -259,6 +218,12 @@ bool runsShorterThan(std::uint64_t bits, unsigned length)
     return runs == 0;
 }
 
+// A window of numbers of up to four digits, as in a file of small items,
+// is the simplest of all: each number is read from the four bytes where it
+// starts, moved to the top of a 32-bit word (the bytes in front of it
+// become leading zeros) and valued by SWAR pairwise combination: ten times
+// each digit plus the next, then a hundred times each pair plus the next.
+// Reads the window's numbers into `into`, and returns how many.
 std::size_t readShortNumbers(const unsigned char* at, const WindowNumbers& window, std::int32_t* into)
 {
     std::size_t count = 0;
@@ -298,7 +263,7 @@ constexpr bool bulkTakesLongerNumbers = fastpaths::sse2;
 // How many numbers the portable build then reads on their own.
 constexpr std::size_t singlyAfterBulk = 16;
 
-std::size_t readNumbersInBulk(RequestStream& in, std::int32_t* into, std::size_t wanted)
+std::size_t readNumbersInBulk(RequestFile& in, std::int32_t* into, std::size_t wanted)
 {
     std::size_t count = 0;
     while (count < wanted && !in.failed && in.end - in.next >= bulkBytes) {
@@ -351,116 +316,9 @@ std::size_t readNumbersInBulk(RequestStream& in, std::int32_t* into, std::size_t
     return count;
 }
 
-// The table of requests is made room for at once for the items the file
-// holds, so that it is rarely copied while it grows: when the first batch
-// is in, and again whenever a batch has widened it. The table then has the
-// width of the items, and the bytes the last batch took tell about how many
-// items the rest of the file holds. The estimate is taken a quarter higher,
-// and it never exceeds the requests claimed nor what the file's bytes can
-// hold (each item takes a digit and a separator), so that a file that
-// claims more requests than it holds, or stops being numbers long before
-// its end, takes room for no more items than it holds. A size that cannot
-// be told, or room that the system will not give, leaves the table to grow
-// as it goes.
-struct RequestRoom {
-    unsigned width = 0;            // of the table when room was last made
-    std::uint64_t bytesBefore = 0; // taken from the file before the last batch
-};
-
-constexpr std::uint64_t roomSlack = 4096;
-
-void makeRoomForItems(const RequestStream& in, std::size_t batchItems, std::uint64_t batchBytes)
-{
-    std::uint64_t fileSize = 0;
-    const std::uint64_t itemsRead = requests.size();
-    const std::uint64_t taken = bytesTaken(in);
-    if (in.failed || batchItems == 0 || batchBytes == 0 || requestCount <= 0 ||
-        !platform::calls.sizeOf(in.handle, fileSize))
-        return;
-    const std::uint64_t bytesLeft = fileSize > taken ? fileSize - taken : 0;
-    // In floating point, which no file's size can overflow; the bound is
-    // exact.
-    const double estimate =
-        static_cast<double>(itemsRead) +
-        1.25 * static_cast<double>(batchItems) * static_cast<double>(bytesLeft) / static_cast<double>(batchBytes) +
-        static_cast<double>(roomSlack);
-    const std::uint64_t bound = std::min(static_cast<std::uint64_t>(requestCount), itemsRead + bytesLeft / 2 + 1);
-    const std::uint64_t mostItems =
-        estimate < static_cast<double>(bound) ? static_cast<std::uint64_t>(estimate) : bound;
-    if (mostItems > requests.oneByte.max_size())
-        return;
-    try {
-        requests.reserve(static_cast<std::size_t>(mostItems));
-    } catch (const std::bad_alloc&) {
-    }
-}
-
-// Puts a batch of items, just read, into the table of requests, and makes
-// room for the rest where the batch is the first or has widened the table.
-bool appendToRequests(const RequestStream& in, RequestRoom& room, const std::int32_t* items, std::size_t count)
-{
-    requests.append(items, count);
-    const std::uint64_t taken = bytesTaken(in);
-    if (requests.width != room.width) {
-        makeRoomForItems(in, count, taken - room.bytesBefore);
-        room.width = requests.width;
-    }
-    room.bytesBefore = taken;
-    return true;
-}
-
-} // namespace
-
-namespace {
-
-// Opens "rudeziv.in".
-void openRequests(RequestStream& in)
-{
-    in.opened = platform::calls.openExisting(requestFileName, in.handle) == 0;
-    in.failed = !in.opened;
-}
-
-// Reads N and K from the start of the file (both 0 when they cannot be
-// read).
-void startReading(RequestStream& in)
-{
-    requestCount = 0;
-    capacity = 0;
-    block[0] = endOfTextMark;
-    readNumber(in, requestCount);
-    readNumber(in, capacity);
-}
-
-// Puts the stream back at the start of the file it has open, to read it
-// again: the same file, whatever its name may name by now. A file that
-// cannot go back reads as one whose first read failed.
-void rewindRequests(RequestStream& in)
-{
-    in = RequestStream{in.handle, in.opened};
-    in.failed = !in.opened || platform::calls.seekToStart(in.handle) != 0;
-}
-
-// Whether the file is one that can be read again from its start: a regular
-// file (never a pipe or a FIFO, whose bytes are gone once read) that lets
-// its position be moved back.
-bool canBeReadAgain(const RequestStream& in)
-{
-    std::uint64_t size = 0;
-    return in.opened && platform::calls.sizeOf(in.handle, size) && platform::calls.seekToStart(in.handle) == 0;
-}
-
-void finishReading(RequestStream& in)
-{
-    if (in.opened)
-        (void)platform::calls.close(in.handle); // nothing was written: closing cannot lose anything
-}
-
 // Reads up to `wanted` items into `batch` (a table of the caller's own,
-// which keeps a table's end out of the loop); returns how many, 0 once a
-// read has failed. Once a read fails every later one fails without
-// consuming anything, so the remaining rounds are skipped: those positions
-// stay item 0.
-std::size_t readBatch(RequestStream& in, std::int32_t* batch, std::size_t wanted)
+// which keeps a table's end out of the loop); returns how many.
+std::size_t readBatch(RequestFile& in, std::int32_t* batch, std::size_t wanted)
 {
     if (in.failed)
         return 0;
@@ -474,204 +332,52 @@ std::size_t readBatch(RequestStream& in, std::int32_t* batch, std::size_t wanted
     return got;
 }
 
-constexpr std::size_t batchSize = 4096;
-// The batches read on the counting thread, in static storage rather than
-// on the stack, which a small stack limit leaves a program short of: the
-// first batch, which decides how the file is counted, and the later ones.
-std::int32_t firstBatch[batchSize];
-std::int32_t laterBatch[batchSize];
-
-// Hands the next items to `take` a batch at a time, in order, until `left`
-// more are read, a read fails, or `take` says to stop (false is returned
-// then).
-template <typename Take>
-bool readItems(RequestStream& in, std::uint32_t left, Take&& take)
-{
-    while (left > 0) {
-        const std::size_t got = readBatch(in, laterBatch, std::min<std::size_t>(left, batchSize));
-        if (got == 0)
-            return true;
-        if (!take(laterBatch, got))
-            return false;
-        left -= static_cast<std::uint32_t>(got);
-    }
-    return true;
-}
-
-// From this many items left on, the rest is read ahead on a thread of its
-// own while it is counted: a request takes a few nanoseconds to read and a
-// few to count, and the two then take the time of the slower one. Below it,
-// starting the thread would cost more than it saves.
-constexpr std::uint32_t readAheadFrom = std::uint32_t{1} << 18;
-
-// The reading thread's loop: fills the ring's batches, each one made ready
-// by `prepare` before it is handed over, until `left` items are read, a
-// read fails or the counter stops. What `prepare` throws (it may run out of
-// memory) ends the loop and goes to the counter through the ring.
-template <typename Prepare>
-void readAhead(RequestStream& in, std::uint32_t left, BatchRing& ring, Prepare& prepare)
-{
-    while (left > 0 && !in.failed) {
-        std::int32_t* const batch = ring.batchToFill();
-        if (batch == nullptr)
-            break;
-        std::size_t count = 0;
-        while (count < BatchRing::batchItems && left > 0) {
-            const std::size_t got =
-                readBatch(in, batch + count, std::min<std::size_t>({left, batchSize, BatchRing::batchItems - count}));
-            if (got == 0)
-                break;
-            count += got;
-            left -= static_cast<std::uint32_t>(got);
-        }
-        try {
-            prepare(batch, count);
-        } catch (...) {
-            ring.finish(std::current_exception());
-            return;
-        }
-        ring.handOver(count);
-    }
-    ring.finish();
-}
-
-// Hands the next `left` items to `count` in order, each batch first made
-// ready by `prepare` (in place), until `count` says to stop (false is
-// returned then) or the items are read. Where there are many and the
-// system gives a thread, they are read and prepared on that thread while
-// the batches before are counted.
-template <typename Prepare, typename Count>
-bool countTheRest(RequestStream& in, std::uint32_t left, Prepare&& prepare, Count&& count)
-{
-    BatchRing ring;
-    std::thread reader;
-    if (left >= readAheadFrom) {
-        try {
-            reader = std::thread([&] { readAhead(in, left, ring, prepare); });
-        } catch (const std::system_error&) {
-        }
-    }
-    if (!reader.joinable()) {
-        return readItems(in, left, [&](std::int32_t* items, std::size_t got) {
-            prepare(items, got);
-            return count(items, got);
-        });
-    }
-    // However the count ends (it may run out of memory), the reader stops
-    // and is joined first.
-    struct Joiner {
-        BatchRing& ring;
-        std::thread& reader;
-        ~Joiner()
-        {
-            ring.abandon();
-            reader.join();
-        }
-    } joiner{ring, reader};
-    const std::int32_t* batch = nullptr;
-    std::size_t size = 0;
-    while (ring.takeBatch(batch, size)) {
-        // A count that stops needs no more of the file, nor to know why the
-        // reader might have stopped too.
-        if (!count(batch, size))
-            return false;
-        ring.giveBack();
-    }
-    if (ring.failure)
-        std::rethrow_exception(ring.failure);
-    return true;
-}
-
-// The batches of the count of distinct items need no making ready.
-void asRead(std::int32_t*, std::size_t) {}
-
-bool allFromZeroTo65535(const std::int32_t* items, std::size_t count)
-{
-    return std::all_of(items, items + count, [](std::int32_t item) {
-        return static_cast<std::uint32_t>(item) < PreviousRequests::directItems;
-    });
-}
-
 } // namespace
 
-void readRequests()
+void readRequests(RequestFile& in)
 {
-    RequestStream in;
-    openRequests(in);
-    startReading(in);
-    requests.clear();
-    RequestRoom room;
-    room.bytesBefore = bytesTaken(in);
-    (void)readItems(
-        in, static_cast<std::uint32_t>(std::max(requestCount, 0)),
-        [&](const std::int32_t* items, std::size_t count) { return appendToRequests(in, room, items, count); });
-    finishReading(in);
+    in = RequestFile{};
+    in.opened = platform::calls.openExisting(requestFileName, in.handle) == 0;
+    in.failed = !in.opened;
+    // Asked before anything is read, where moving back changes nothing.
+    std::uint64_t size = 0;
+    in.rereadable =
+        in.opened && platform::calls.sizeOf(in.handle, size) && platform::calls.seekToStart(in.handle) == 0;
+    in.next = in.end = block;
+    block[0] = endOfTextMark;
+    requestCount = 0;
+    capacity = 0;
+    readNumber(in, requestCount);
+    readNumber(in, capacity);
 }
 
-namespace {
-
-// Counts the file that `in` has open, from its start; with `distinctFirst`,
-// only the distinct items while they all fit, if the first ones do.
-// Returns false when they came to more than the slots: the count is then
-// still to be made, from the start.
-bool readAndCount(RequestStream& in, bool distinctFirst)
+// Once a read fails every later one fails without consuming anything, so
+// the rounds left are skipped: those positions stay item 0.
+std::size_t readRequestItems(RequestFile& in, std::int32_t* into, std::size_t wanted)
 {
-    startReading(in);
-    requests.clear();
-    // Without slots every request misses, whatever the items are.
-    if (capacity <= 0) {
-        misses = std::max(requestCount, 0);
-        return true;
-    }
-    // The first batch decides how the file is counted.
-    auto left = static_cast<std::uint32_t>(std::max(requestCount, 0));
-    std::int32_t* const first = firstBatch;
-    const std::uint64_t bytesBeforeFirst = bytesTaken(in);
-    const std::size_t got = left > 0 ? readBatch(in, first, std::min<std::size_t>(left, batchSize)) : 0;
-    left -= static_cast<std::uint32_t>(got);
-    if (got == 0 || !allFromZeroTo65535(first, got)) {
-        RequestRoom room;
-        room.bytesBefore = bytesBeforeFirst;
-        appendToRequests(in, room, first, got);
-        (void)readItems(in, left, [&](const std::int32_t* items, std::size_t count) {
-            return appendToRequests(in, room, items, count);
-        });
-        countFewestMisses();
-        return true;
-    }
-    if (distinctFirst) {
-        startCountingDistinct();
-        if (countDistinctWhileTheyFit(first, got)) {
-            const bool fit = countTheRest(in, left, asRead, countDistinctWhileTheyFit);
-            return finishCountingDistinct() && fit;
-        }
-        (void)finishCountingDistinct(); // the first batch alone is more than the slots
-    }
-    startForwardCount();
-    countForward(first, got);
-    countTheRest(in, left, lookUpFits, [](const std::int32_t* fits, std::size_t count) {
-        playFits(fits, count);
-        return true;
-    });
-    finishForwardCount();
-    return true;
+    return in.failed || wanted == 0 ? 0 : readBatch(in, into, wanted);
 }
 
-} // namespace
+bool canBeReadAgain(const RequestFile& in) { return in.rereadable; }
 
-void readAndCountRequests()
+void rereadRequests(RequestFile& in)
 {
-    RequestStream in;
-    openRequests(in);
-    // Closed however the count ends (it may run out of memory).
-    struct Closer {
-        RequestStream& in;
-        ~Closer() { finishReading(in); }
-    } closer{in};
-    if (!readAndCount(in, canBeReadAgain(in))) {
-        rewindRequests(in);
-        (void)readAndCount(in, false);
-    }
+    const RequestFile open{in.handle, in.opened, in.rereadable};
+    in = open;
+    in.next = in.end = block;
+    block[0] = endOfTextMark;
+    in.failed = !in.opened || platform::calls.seekToStart(in.handle) != 0;
+    requestCount = 0;
+    capacity = 0;
+    readNumber(in, requestCount);
+    readNumber(in, capacity);
+}
+
+void closeRequests(RequestFile& in)
+{
+    if (in.opened)
+        (void)platform::calls.close(in.handle); // nothing was written: closing cannot lose anything
+    in.opened = false;
 }
 
 } // namespace planner

@@ -10,13 +10,20 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <unordered_map>
 
 #include "bucket_probe.h"
 #include "byte_classes.h"
+#include "few_tracks.h"
+#include "fit_masks.h"
+#include "planner_steps.h"
 
 namespace {
 
 using namespace planner;
+using testing_support::Items;
+using testing_support::linearScanMisses;
+using testing_support::randomItems;
 
 template <typename Form>
 struct NamedForm {
@@ -42,7 +49,7 @@ constexpr NamedForm<DigitsForm> digitsForms[] = {
     {"chosen", valueOfDigitsEndingAt},
 };
 
-using ProbeForm = unsigned (*)(const LatestPositions&, std::int32_t);
+using ProbeForm = unsigned (*)(const PositionBucket&, std::int32_t);
 constexpr NamedForm<ProbeForm> probeForms[] = {
     {"portable", firstHoldingOrFreePortable},
 #if BATCHCOUNTERS_SSE2
@@ -98,7 +105,7 @@ TEST(PlannerBucketProbe, FindsTheSameEntryInRandomBuckets)
 {
     std::mt19937 random(8);
     for (int round = 0; round < 20000; ++round) {
-        LatestPositions bucket{};
+        PositionBucket bucket{};
         // Entries fill in order, with items from a small range so that the
         // item looked for is often there; item 0 may be held too.
         const unsigned filled = static_cast<unsigned>(random() % (bucketSize + 1));
@@ -111,6 +118,86 @@ TEST(PlannerBucketProbe, FindsTheSameEntryInRandomBuckets)
         for (const auto& form : probeForms)
             ASSERT_EQ(form.form(bucket, item), expected)
                 << form.name << ": item " << item << ", " << filled << " filled";
+    }
+}
+
+// What buildNextUse makes of `items`, found here with a map: each request's
+// previous position plus one, or 0 for a first request or a repeat of the
+// one just before; `repeats` counts those.
+Items fitsOf(const Items& items, std::int64_t& repeats)
+{
+    std::unordered_map<std::int32_t, std::int32_t> latest;
+    Items fits(items.size());
+    repeats = 0;
+    for (std::size_t at = 0; at < items.size(); ++at) {
+        const auto found = latest.find(items[at]);
+        const bool repeat = at > 0 && items[at - 1] == items[at];
+        repeats += repeat ? 1 : 0;
+        fits[at] = found == latest.end() || repeat ? 0 : found->second + 1;
+        latest[items[at]] = static_cast<std::int32_t>(at);
+    }
+    return fits;
+}
+
+// The few tracks' SSE2 play against the portable one, batch by batch: the
+// same hits and the same ends after every batch; and the portable play
+// against the linear scan.
+TEST(PlannerFewTracks, TheSse2PlayIsThePortablePlay)
+{
+    std::mt19937 random(99);
+    for (unsigned tracks = 0; tracks <= planner::mostFewTracks; ++tracks) {
+        for (int round = 0; round < 6; ++round) {
+            const Items items = randomItems(random, 2000, tracks + 2 + random() % 300, round % 3);
+            std::int64_t repeats = 0;
+            const Items fits = fitsOf(items, repeats);
+            planner::FewTrackEnds portable;
+            planner::startFewTracks(portable, tracks);
+            std::int64_t portableHits = 0;
+#if BATCHCOUNTERS_SSE2
+            planner::FewTrackEnds sse2;
+            planner::startFewTracks(sse2, tracks);
+            std::int64_t sse2Hits = 0;
+#endif
+            for (std::uint32_t from = 0; from < items.size(); from += 250) {
+                portableHits += planner::playFewTracksPortable(portable, fits.data() + from, 250, from);
+#if BATCHCOUNTERS_SSE2
+                sse2Hits += planner::playFewTracksSse2(sse2, fits.data() + from, 250, from);
+                ASSERT_TRUE(std::equal(sse2.ends, sse2.ends + planner::mostFewTracks, portable.ends))
+                    << tracks << " tracks, round " << round << ", from " << from;
+                ASSERT_EQ(sse2Hits, portableHits) << tracks << " tracks, round " << round << ", from " << from;
+#endif
+            }
+            const auto length = static_cast<std::int32_t>(items.size());
+            EXPECT_EQ(length - portableHits - repeats,
+                      linearScanMisses(length, static_cast<std::int32_t>(tracks + 1), items))
+                << tracks << " tracks, round " << round;
+        }
+    }
+}
+
+// The mask of the requests that reach a least end, SSE2 against portable:
+// every count up to a whole mask, the least end at the edges of the fits
+// and of their range, fits equal to it, one below and one above.
+TEST(PlannerFitMasks, AreThePlainMaskForEveryCountAndEdge)
+{
+    std::mt19937 random(17);
+    for (const std::int32_t least : {1, 2, 999, 1000, 1001, INT32_MAX - 1, INT32_MAX}) {
+        for (int round = 0; round < 20; ++round) {
+            Items fits(planner::maskRequests);
+            for (std::int32_t& fit : fits) {
+                const std::int32_t edges[] = {0, 1, least - 1, least, least + (least < INT32_MAX ? 1 : 0), INT32_MAX};
+                fit = random() % 2 == 0 ? edges[random() % std::size(edges)] : static_cast<std::int32_t>(random() >> 1);
+            }
+            for (std::size_t count = 0; count <= planner::maskRequests; ++count) {
+                std::uint64_t expected = 0;
+                for (std::size_t at = 0; at < count; ++at)
+                    expected |= fits[at] >= least ? std::uint64_t{1} << at : 0;
+                ASSERT_EQ(planner::fitMaskPortable(fits.data(), count, least), expected) << least << ", " << count;
+#if BATCHCOUNTERS_SSE2
+                ASSERT_EQ(planner::fitMaskSse2(fits.data(), count, least), expected) << least << ", " << count;
+#endif
+            }
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "fault_host.h"
 #include "planner.h"
+#include "planner_steps.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -34,12 +35,9 @@ void PrintTo(const Reading& r, std::ostream* out)
 // What rudeziv reads from "rudeziv.in" as it is, and the misses it counts.
 Reading readAndCount()
 {
-    planner::resetTables();
-    planner::readRequests();
-    Reading read{planner::requestCount, planner::capacity, planner::requests.values(), 0};
-    planner::countFewestMisses();
-    read.misses = planner::misses;
-    return read;
+    const testing_support::FileRead read = testing_support::readRequestFile();
+    return {read.requestCount, read.capacity, read.items,
+            testing_support::countedOnTracks(read.requestCount, read.capacity, read.items)};
 }
 
 // What rudeziv reads from `bytes` with no fault.
@@ -85,7 +83,7 @@ TEST(PlannerFiles, ReadsAskForAWholeBlockAndNoMore)
     for (const bool counting : {false, true}) {
         FaultHost host;
         planner::resetTables();
-        counting ? planner::readAndCountRequests() : planner::readRequests();
+        counting ? planner::countRequests() : (void)testing_support::readRequestFile();
         EXPECT_EQ(host.largestReadAsked(), static_cast<std::int32_t>(planner::requestBlockSize)) << counting;
     }
 }

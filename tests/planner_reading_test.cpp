@@ -11,6 +11,7 @@
 #include "fault_host.h"
 #include "planner.h"
 #include "planner_reference.h"
+#include "planner_steps.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -22,14 +23,13 @@ void expectReadAndCountedAsTheRulesSay(const std::string& file, const std::vecto
     testing_support::writeBytes("rudeziv.in", file);
     testing_support::FaultHost host;
     host.varyReads(sizes);
-    planner::resetTables();
-    planner::readRequests();
     const reference::PlannerTables read = reference::readRequestFile(file);
     const std::string where = "first read of " + std::to_string(sizes.empty() ? 0 : sizes[0]) + " bytes";
-    ASSERT_EQ(planner::requestCount, read.requestCount) << where;
-    ASSERT_EQ(planner::capacity, read.capacity) << where;
-    ASSERT_EQ(planner::requests.values(), read.requests) << where;
-    planner::countFewestMisses();
+    ASSERT_EQ(testing_support::readRequestFile(),
+              (testing_support::FileRead{read.requestCount, read.capacity, read.requests}))
+        << where;
+    planner::resetTables();
+    planner::countRequests();
     reference::PlannerTables tables = read;
     tables.requests.resize(static_cast<std::size_t>(std::max(read.requestCount, 0)), 0);
     reference::buildNextUse(tables);

@@ -1,69 +1,90 @@
-// The next-use table and the miss count, held to the original algorithms.
+// rudeziv's steps held to the original algorithms: the links of each
+// request to the one before it of its item (buildNextUse) against the
+// next-use table, the count on tracks (countMisses) against the linear
+// scan, and the reading step against the reading rules written out byte by
+// byte.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <random>
+#include <string>
 
-#include "few_slots.h"
+#include "few_tracks.h"
 #include "planner.h"
 #include "planner_reference.h"
+#include "planner_steps.h"
 #include "scratch_folder.h"
 
 namespace {
 
-using Items = std::vector<std::int32_t>;
+using testing_support::countedOnTracks;
+using testing_support::Items;
+using testing_support::linearScanMisses;
+using testing_support::randomItems;
+using testing_support::readRequestFile;
+using testing_support::referenceFor;
 
-Items itemsOf(const planner::RequestTable& table) { return table.values(); }
+// What buildNextUse must make of the first `held` requests, from the
+// original next-use table: a request whose item was requested before, at
+// p, but not just before, fits at p + 1; any other at 0.
+Items fitsFromNextUse(const reference::PlannerTables& tables, std::size_t held)
+{
+    Items fits(held, 0);
+    for (std::size_t p = 0; p < held; ++p) {
+        const auto next = static_cast<std::size_t>(tables.nextUse[p]);
+        if (next < held && next != p + 1)
+            fits[next] = static_cast<std::int32_t>(p + 1);
+    }
+    return fits;
+}
 
-// Loads the planner tables as the reader would leave them: `read` holds the
-// items found in the file, `claimed` is the count the file states.
-void load(std::int32_t claimed, std::int32_t slots, const Items& read)
+Items linked(std::int32_t claimed, const Items& read)
 {
     planner::resetTables();
     planner::requestCount = claimed;
-    planner::capacity = slots;
-    planner::requests.assign(read);
+    planner::startLinkingRequests();
+    Items fits = read;
+    planner::buildNextUse(fits.data(), fits.size());
+    (void)planner::finishLinkingRequests();
+    return fits;
 }
 
-reference::PlannerTables referenceFor(std::int32_t claimed, std::int32_t slots, const Items& read)
+TEST(NextUse, LinksEachRequestToTheOneBeforeOfItsItem)
 {
-    reference::PlannerTables t;
-    t.requestCount = claimed;
-    t.capacity = slots;
-    t.requests = read;
-    t.requests.resize(static_cast<std::size_t>(claimed > 0 ? claimed : 0), 0);
-    return t;
-}
-
-struct NextUseCase {
-    const char* name;
-    Items requests;
-    Items nextUse;
-};
-
-TEST(NextUse, LinksEachRequestToTheNextOfItsItem)
-{
-    const NextUseCase cases[] = {
+    const struct {
+        const char* name;
+        Items requests;
+        Items fits;
+    } cases[] = {
         {"empty", {}, {}},
-        {"single", {9}, {1}},
-        {"all equal", {5, 5, 5}, {1, 2, 3}},
-        {"interleaved", {7, 3, 7, 3, 7}, {2, 3, 4, 5, 5}},
-        {"negative items", {-1, 4, -1}, {2, 3, 3}},
-        {"extremes", {INT32_MIN, INT32_MAX, INT32_MIN, 0}, {2, 4, 4, 4}},
+        {"single", {9}, {0}},
+        {"all equal: repeats need no track", {5, 5, 5}, {0, 0, 0}},
+        {"interleaved", {7, 3, 7, 3, 7}, {0, 0, 1, 2, 3}},
+        {"negative items", {-1, 4, -1}, {0, 0, 1}},
+        {"extremes", {INT32_MIN, INT32_MAX, INT32_MIN, 0, 65535, 65536, 0, 65536}, {0, 0, 1, 0, 0, 0, 4, 6}},
     };
-    for (const NextUseCase& c : cases) {
-        load(static_cast<std::int32_t>(c.requests.size()), 1, c.requests);
-        planner::buildNextUse();
-        EXPECT_EQ(planner::nextUsePositions(), c.nextUse) << c.name;
+    for (const auto& c : cases) {
+        EXPECT_EQ(linked(static_cast<std::int32_t>(c.requests.size()), c.requests), c.fits) << c.name;
+        const reference::PlannerTables tables =
+            referenceFor(static_cast<std::int32_t>(c.requests.size()), 1, c.requests);
+        EXPECT_EQ(fitsFromNextUse(tables, c.requests.size()), c.fits) << c.name << ", from the next-use table";
     }
 }
 
-TEST(NextUse, MissingTailIsItemZeroStartingAfterTheLastItemRead)
+// Links across gaps of every width an item may be away, through the plain
+// table and the hash table alike.
+TEST(NextUse, LinksReachAcrossLongGaps)
 {
-    // The file claims 6 requests but holds three: positions 3..5 are item 0.
-    load(6, 1, {0, 4, 0});
-    planner::buildNextUse();
-    EXPECT_EQ(planner::nextUsePositions(), (Items{2, 6, 3}));
+    for (const std::int32_t far : {100, 70000}) {
+        for (const std::int32_t gap : {127, 128, 255, 256, 32767, 32768, 65535, 65536, 200000}) {
+            Items read;
+            for (std::int32_t p = 0; p <= gap; ++p)
+                read.push_back(p == 0 || p == gap ? far : far == 100 ? p % 7 : 1000 + p % 50);
+            const auto length = static_cast<std::int32_t>(read.size());
+            EXPECT_EQ(linked(length, read), fitsFromNextUse(referenceFor(length, 1, read), read.size()))
+                << "gap " << gap << ", item " << far;
+        }
+    }
 }
 
 struct MissCase {
@@ -74,6 +95,8 @@ struct MissCase {
     std::int32_t misses;
 };
 
+// The count on tracks, and the program's whole count of a file holding the
+// same: the file claims `claimed` requests and holds `read`.
 TEST(MissCount, CountsFarthestNextUseMisses)
 {
     const MissCase cases[] = {
@@ -92,20 +115,22 @@ TEST(MissCount, CountsFarthestNextUseMisses)
         {"huge claim, few items", 2000000000, 3, {5, 5, 6, 0, 1}, 4},
         {"nothing read", 5, 0, {}, 5},
     };
+    testing_support::ScratchFolder folder;
     for (const MissCase& c : cases) {
-        load(c.claimed, c.slots, c.read);
-        planner::buildNextUse();
-        planner::countMisses();
-        EXPECT_EQ(planner::misses, c.misses) << c.name;
-        load(c.claimed, c.slots, c.read);
-        planner::countFewestMisses();
+        EXPECT_EQ(countedOnTracks(c.claimed, c.slots, c.read), c.misses) << c.name;
+        std::string text = std::to_string(c.claimed) + " " + std::to_string(c.slots) + "\n";
+        for (const std::int32_t item : c.read)
+            text += std::to_string(item) + " ";
+        testing_support::writeBytes("rudeziv.in", text);
+        planner::resetTables();
+        planner::countRequests();
         EXPECT_EQ(planner::misses, c.misses) << c.name << ", as the program counts";
     }
 }
 
-// Random request sequences against the linear scan: small and large
-// capacities, none and negative ones, few and many distinct items, negative
-// items, and files that hold fewer items than they claim.
+// Random request sequences against the original algorithms: small and
+// large capacities, none and negative ones, few and many distinct items,
+// negative and wide items, and files that hold fewer items than they claim.
 TEST(MissCount, MatchesTheLinearScanOnRandomSequences)
 {
     std::mt19937 random(20261222);
@@ -115,167 +140,56 @@ TEST(MissCount, MatchesTheLinearScanOnRandomSequences)
         const std::int32_t capacityChoices[] = {-2, 0, 1, 2, 3, distinct / 2, distinct, distinct + 5};
         const std::int32_t slots = capacityChoices[random() % 8];
         const bool wide = round % 7 == 0;
-        // Items of two bytes, far apart.
         const std::int32_t spread = round % 7 == 1 ? 151 : 1;
         Items read(static_cast<std::size_t>(length));
         for (std::int32_t& item : read)
             item = wide ? static_cast<std::int32_t>(random())
                         : (static_cast<std::int32_t>(random() % distinct) - distinct / 3) * spread;
-        std::int32_t claimed = length;
-        if (round % 5 == 0) {
+        if (round % 5 == 0)
             read.resize(read.size() / 2);
-            claimed = length;
-        }
-
-        reference::PlannerTables expected = referenceFor(claimed, slots, read);
-        reference::buildNextUse(expected);
-        reference::countMisses(expected);
-        load(claimed, slots, read);
-        planner::buildNextUse();
-        planner::countMisses();
-
-        Items expectedNextUse(expected.nextUse.begin(),
-                              expected.nextUse.begin() + static_cast<std::ptrdiff_t>(read.size()));
-        ASSERT_EQ(planner::nextUsePositions(), expectedNextUse) << "round " << round;
-        ASSERT_EQ(planner::misses, expected.misses)
+        const reference::PlannerTables expected = referenceFor(length, slots, read);
+        ASSERT_EQ(linked(length, read), fitsFromNextUse(expected, read.size())) << "round " << round;
+        ASSERT_EQ(countedOnTracks(length, slots, read), expected.misses)
             << "round " << round << ", length " << length << ", capacity " << slots;
-        load(claimed, slots, read);
-        planner::countFewestMisses();
-        ASSERT_EQ(planner::misses, expected.misses) << "round " << round << ", as the program counts";
     }
 }
 
-// The original tables stopped at 10,001 requests and 501 slots; ours do not.
-TEST(MissCount, MatchesTheLinearScanBeyondTheOldTableLimits)
-{
-    std::mt19937 random(7);
-    for (const std::int32_t slots : {450, 600, 1200}) {
-        Items read(20000);
-        for (std::int32_t& item : read)
-            item = static_cast<std::int32_t>(random() % 1500);
-        reference::PlannerTables expected = referenceFor(20000, slots, read);
-        reference::buildNextUse(expected);
-        reference::countMisses(expected);
-        load(20000, slots, read);
-        planner::buildNextUse();
-        planner::countMisses();
-        EXPECT_EQ(planner::misses, expected.misses) << "capacity " << slots;
-    }
-}
-
-// Few slots over many positions: the cached positions lie far apart, so an
-// eviction walks across the position tree, past words that hits have left
-// empty, and down to the next one.
-TEST(MissCount, MatchesTheLinearScanWithFewSlotsOverLongRuns)
-{
-    std::mt19937 random(11);
-    for (int round = 0; round < 60; ++round) {
-        const std::int32_t slots = std::array<std::int32_t, 6>{1, 2, 3, 5, 8, 40}[static_cast<std::size_t>(round % 6)];
-        const auto distinct = std::array<std::uint32_t, 5>{2, 3, 12, 100, 4000}[static_cast<std::size_t>(round % 5)];
-        Items read(3000);
-        for (std::int32_t& item : read)
-            item = static_cast<std::int32_t>(random() % distinct);
-        const std::int32_t claimed = round % 4 == 0 ? 3500 : 3000;
-        reference::PlannerTables expected = referenceFor(claimed, slots, read);
-        reference::buildNextUse(expected);
-        reference::countMisses(expected);
-        load(claimed, slots, read);
-        planner::countFewestMisses();
-        ASSERT_EQ(planner::misses, expected.misses) << "round " << round << ", capacity " << slots;
-    }
-}
-
-// The count of `read` (claimed to be `claimed` requests) by the linear scan.
-std::int32_t linearScanMisses(std::int32_t claimed, std::int32_t slots, const Items& read)
-{
-    reference::PlannerTables expected = referenceFor(claimed, slots, read);
-    reference::buildNextUse(expected);
-    reference::countMisses(expected);
-    return expected.misses;
-}
-
-// Items drawn from `distinct` values of the given width in bytes: small
-// ones around 0, or spread over the whole range of the width.
-Items randomItems(std::mt19937& random, std::size_t length, std::uint32_t distinct, unsigned width)
-{
-    std::vector<std::int32_t> values(distinct);
-    for (std::uint32_t k = 0; k < distinct; ++k) {
-        const auto drawn = static_cast<std::uint32_t>(random());
-        values[k] = width == 1   ? static_cast<std::int8_t>(drawn)
-                    : width == 2 ? static_cast<std::int16_t>(drawn)
-                                 : static_cast<std::int32_t>(drawn);
-    }
-    values[0] = width == 4 ? INT32_MIN : 0;
-    Items items(length);
-    for (std::int32_t& item : items)
-        item = values[random() % distinct];
-    return items;
-}
-
-// Every count of slots that the slot array takes, and the first ones above
-// it, on items of every width, with gaps longer than the entries' width
-// holds, items never requested again, and files that hold fewer items than
+// Slots on both sides of the few tracks' limit and far above it (the
+// original tables stopped at 501), over items few and many, narrow and
+// wide, in batches of every size, with files that hold fewer items than
 // they claim.
-TEST(MissCount, FewSlotsMatchTheLinearScanOnBothSidesOfTheirLimit)
+TEST(MissCount, MatchesTheLinearScanOnBothSidesOfTheFewTracks)
 {
-    std::mt19937 random(1224);
-    for (std::int32_t slots = 1; slots <= planner::mostFewSlots + 3; ++slots) {
-        for (int round = 0; round < 12; ++round) {
-            const unsigned width = std::array<unsigned, 3>{1, 2, 4}[static_cast<std::size_t>(round % 3)];
-            const std::uint32_t distinct = std::array<std::uint32_t, 4>{static_cast<std::uint32_t>(slots) + 1, 60, 300,
-                                                                        5000}[static_cast<std::size_t>(round / 3)];
-            const std::size_t length = round % 2 == 0 ? 2500 : 400;
-            const Items read = randomItems(random, length, distinct, width);
-            const auto claimed = static_cast<std::int32_t>(round % 4 == 1 ? length + 7 : length);
-            const std::int32_t expected = linearScanMisses(claimed, slots, read);
-            load(claimed, slots, read);
-            planner::countFewestMisses();
-            ASSERT_EQ(planner::misses, expected) << "capacity " << slots << ", round " << round;
+    constexpr auto fewLimit = static_cast<std::int32_t>(planner::mostFewTracks + 1);
+    const std::array<std::int32_t, 12> slotCounts{
+        1, 2, 3, 5, 9, fewLimit - 1, fewLimit, fewLimit + 1, fewLimit + 2, 100, 700, 5000};
+    const std::array<std::uint32_t, 5> distinctCounts{2, 40, 150, 1000, 6000};
+    std::mt19937 random(2412);
+    for (const std::int32_t slots : slotCounts) {
+        for (int round = 0; round < 20; ++round) {
+            const std::uint32_t distinct = distinctCounts[static_cast<std::size_t>(round % 5)];
+            const Items read = randomItems(random, round % 2 == 0 ? 3000 : 1 + random() % 400, distinct,
+                                           static_cast<unsigned>(round / 5 % 4) * 3 % 9);
+            const auto claimed = static_cast<std::int32_t>(read.size() + (round % 3 == 0 ? 1 + random() % 9 : 0));
+            ASSERT_EQ(countedOnTracks(claimed, slots, read), linearScanMisses(claimed, slots, read))
+                << slots << " slots, round " << round;
         }
     }
 }
 
-// The SSE2 play of few slots against its portable twin, and both against
-// the linear scan.
-TEST(MissCount, FewSlotsSse2PlayMatchesThePortablePlay)
+// Long runs over few slots: ends left far behind, in words of the end tree
+// that other ends have left empty, and a tree grown many times.
+TEST(MissCount, MatchesTheLinearScanOverLongRuns)
 {
-    std::mt19937 random(77);
-    for (int round = 0; round < 300; ++round) {
-        const auto slots = static_cast<std::int32_t>(1 + random() % planner::mostFewSlots);
-        const auto distinct = static_cast<std::uint32_t>(slots + 1 + random() % 200);
-        const Items read = randomItems(random, 1 + random() % 3000, distinct, 1 + 3 * (round % 2));
-        const auto claimed = static_cast<std::int32_t>(read.size() + (round % 3 == 0 ? 5 : 0));
-        const std::int32_t expected = linearScanMisses(claimed, slots, read);
-        load(claimed, slots, read);
-        planner::buildNextUse();
-        std::int64_t portableMisses = 0;
-        const bool portableZero = planner::playFewSlotsPortable(portableMisses);
-        EXPECT_EQ(portableMisses + (claimed > static_cast<std::int32_t>(read.size()) && !portableZero ? 1 : 0),
-                  expected)
-            << "round " << round;
-#if BATCHCOUNTERS_SSE2
-        std::int64_t sse2Misses = 0;
-        const bool sse2Zero = planner::playFewSlotsSse2(sse2Misses);
-        EXPECT_EQ(sse2Misses, portableMisses) << "round " << round;
-        EXPECT_EQ(sse2Zero, portableZero) << "round " << round;
-#endif
-    }
-}
-
-// Next uses further ahead than a signed entry holds, but not an unsigned
-// one, and further than that: held in the entries and in distantNextUses.
-TEST(NextUse, DistancesFillTheEntriesUnsigned)
-{
-    for (const std::int32_t far : {1, 2}) {
-        for (const std::int32_t gap : {127, 128, 255, 256, 32767, 32768, 65535, 65536}) {
-            Items read;
-            for (std::int32_t p = 0; p <= gap; ++p)
-                read.push_back(p == 0 || p == gap ? (far == 1 ? 100 : 20000) : far == 1 ? p % 7 : 1000 + p % 50);
-            reference::PlannerTables expected = referenceFor(static_cast<std::int32_t>(read.size()), 1, read);
-            reference::buildNextUse(expected);
-            load(static_cast<std::int32_t>(read.size()), 1, read);
-            planner::buildNextUse();
-            ASSERT_EQ(planner::nextUsePositions(), expected.nextUse) << "gap " << gap;
+    std::mt19937 random(5);
+    for (const std::int32_t slots : {2, 10, 34, 40, 300}) {
+        for (const std::uint32_t distinct : {3U, 50U, 2000U}) {
+            Items read(40000);
+            for (std::int32_t& item : read)
+                item = static_cast<std::int32_t>(random() % 7 == 0 ? random() % 5 : random() % distinct);
+            const std::int32_t claimed = slots % 4 == 0 ? 45000 : 40000;
+            ASSERT_EQ(countedOnTracks(claimed, slots, read), linearScanMisses(claimed, slots, read))
+                << slots << " slots, " << distinct << " items";
         }
     }
 }
@@ -290,11 +204,7 @@ TEST(ReadRequests, ReadsTheSameWhereverABlockEnds)
         std::string header = "3 2";
         header.resize(planner::requestBlockSize - 4 + shift, ' ');
         testing_support::writeBytes("rudeziv.in", header + "-1234 \r\n+56\t789\x1a" + "9");
-        planner::resetTables();
-        planner::readRequests();
-        EXPECT_EQ(planner::requestCount, 3) << shift;
-        EXPECT_EQ(planner::capacity, 2) << shift;
-        EXPECT_EQ(itemsOf(planner::requests), (Items{-1234, 56, 789})) << shift;
+        EXPECT_EQ(readRequestFile(), (testing_support::FileRead{3, 2, {-1234, 56, 789}})) << shift;
     }
 }
 
@@ -312,9 +222,7 @@ TEST(ReadRequests, ADigitRunOfAnyLengthEndsAtTheFirstOtherByte)
             if ((byte >= '0' && byte <= '9') || whiteSpace.find(byte) != std::string::npos)
                 continue;
             testing_support::writeBytes("rudeziv.in", "2 1 " + digits + byte + " 8");
-            planner::resetTables();
-            planner::readRequests();
-            ASSERT_EQ(itemsOf(planner::requests), (Items{7})) << length << " digits, then byte " << stop;
+            ASSERT_EQ(readRequestFile().items, (Items{7})) << length << " digits, then byte " << stop;
         }
     }
 }
@@ -360,12 +268,10 @@ TEST(ReadRequests, ReadsRandomFilesAsTheRulesSay)
             text.append(number).append(separators[random() % (round % 3 == 0 ? 2 : separators.size())]);
         }
         testing_support::writeBytes("rudeziv.in", text);
-        planner::resetTables();
-        planner::readRequests();
         const reference::PlannerTables expected = reference::readRequestFile(text);
-        ASSERT_EQ(planner::requestCount, expected.requestCount) << "round " << round;
-        ASSERT_EQ(planner::capacity, expected.capacity) << "round " << round;
-        ASSERT_EQ(itemsOf(planner::requests), expected.requests) << "round " << round;
+        ASSERT_EQ(readRequestFile(), (testing_support::FileRead{expected.requestCount, expected.capacity,
+                                                                expected.requests}))
+            << "round " << round;
     }
 }
 
@@ -386,10 +292,7 @@ TEST(ReadRequests, ReadsFilesOfShortNumbersAsTheRulesSay)
             text.append(number).append(random() % 16 == 0 ? "\n" : " ");
         }
         testing_support::writeBytes("rudeziv.in", text);
-        planner::resetTables();
-        planner::readRequests();
-        const reference::PlannerTables expected = reference::readRequestFile(text);
-        ASSERT_EQ(itemsOf(planner::requests), expected.requests) << "round " << round;
+        ASSERT_EQ(readRequestFile().items, reference::readRequestFile(text).requests) << "round " << round;
     }
 }
 
@@ -399,9 +302,7 @@ TEST(ReadRequests, EndMarkInALaterBlockEndsTheFile)
     std::string text = "4 1 1";
     text.resize(planner::requestBlockSize + 10, ' ');
     testing_support::writeBytes("rudeziv.in", text + "2\x1a 3 4");
-    planner::resetTables();
-    planner::readRequests();
-    EXPECT_EQ(itemsOf(planner::requests), (Items{1, 2}));
+    EXPECT_EQ(readRequestFile().items, (Items{1, 2}));
 }
 
 } // namespace

@@ -146,11 +146,12 @@ std::vector<std::int32_t> differentItems(std::mt19937& random, std::size_t count
 }
 
 // rudeziv needs little more address space for a file of wide items than
-// the items take: beyond what it needs for a file of seven requests, four
-// bytes a request and 24 for each different item (its latest position, in
-// a table at most two thirds full, rounded up to a power of two buckets).
-// So a file that claims far more requests than it holds, or a count whose
-// estimate of the different items is off either way, would not run.
+// their latest positions take: beyond what it needs for a file of seven
+// requests, 32 bytes for each different item (eight for its entry, in a
+// hash table at most three quarters full and at least three eighths, and
+// the half as large one it is copied from as it doubles), and nothing for
+// each request. So a file that claims far more requests than it holds, or
+// repeats its items, needs no more.
 TEST(ProgramLimits, RudezivCountsWideItemsInLittleMoreThanTheyTake)
 {
     if (sanitized)
@@ -178,7 +179,7 @@ TEST(ProgramLimits, RudezivCountsWideItemsInLittleMoreThanTheyTake)
                                       requests, [&](std::size_t at) { return items[at % c.different]; }));
         const Ended without = runUnlimited(RUDEZIV_PROGRAM, "rudeziv.out");
         ASSERT_EQ(without.status, 0) << c.name;
-        const rlim_t limit = own + 4 * static_cast<rlim_t>(requests) + 24 * static_cast<rlim_t>(c.different);
+        const rlim_t limit = own + 32 * static_cast<rlim_t>(c.different);
         const Ended with = runLimited(RUDEZIV_PROGRAM, RLIMIT_AS, limit, "rudeziv.out");
         EXPECT_EQ(with.status, 0) << c.name << ", " << limit / 1024 << " KiB";
         EXPECT_EQ(with.output, without.output) << c.name << ", " << limit / 1024 << " KiB";

@@ -1,17 +1,23 @@
-// Room for the planner's large tables, taken straight from the system: it
-// comes zeroed, and only the pages that are touched are ever given memory.
-// The tables reached at scattered places (ZeroedTable: the hash tables and
-// the position tree) are asked for in huge pages on Linux, through which a
-// table much larger than the processor's caches is reached far faster; the
-// tables read and written in order (LargeTable: the requests, their next
-// uses, and the forward count's tree of track ends, whose words are reached
-// near the latest positions) are not, as gathering huge pages costs more
-// than they gain there.
+// Room for the planner's large tables, taken straight from the system
+// (zeroed_room.h): it comes zeroed, and only the pages that are touched are
+// ever given memory. The two kinds of table differ by how they are reached:
+//
+//   ScatteredTable  a table of a size fixed when it is made, reached at
+//                   scattered places (the hash table of previous requests):
+//                   on Linux in huge pages, through which a table much
+//                   larger than the processor's caches is reached far
+//                   faster;
+//   GrowingTable    a table that grows as it is filled, reached near where
+//                   it was last written (the end tree's levels): in the
+//                   system's own pages, as gathering huge pages costs more
+//                   than they gain there.
+//
 // Small tables come from the ordinary heap.
 #pragma once
 
 #include <cstddef>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "host_calls.h"
@@ -34,12 +40,12 @@ std::size_t bytesOfEntries(std::size_t count)
 }
 
 template <typename T>
-struct LargeTableAllocator {
+struct InOrderRoom {
     using value_type = T;
 
-    LargeTableAllocator() = default;
+    InOrderRoom() = default;
     template <typename U>
-    explicit LargeTableAllocator(const LargeTableAllocator<U>&)
+    explicit InOrderRoom(const InOrderRoom<U>&)
     {
     }
 
@@ -49,37 +55,38 @@ struct LargeTableAllocator {
     }
     void deallocate(T* room, std::size_t count) { giveBackLargeRoom(room, count * sizeof(T)); }
 
-    friend bool operator==(const LargeTableAllocator&, const LargeTableAllocator&) { return true; }
+    friend bool operator==(const InOrderRoom&, const InOrderRoom&) { return true; }
 };
 
 template <typename T>
-using LargeTable = std::vector<T, LargeTableAllocator<T>>;
+using GrowingTable = std::vector<T, InOrderRoom<T>>;
 
 // A table of `count` zeroes that are never written to set it up: only the
 // entries that are used take memory.
 template <typename T>
-struct ZeroedTable {
+struct ScatteredTable {
     T* entries = nullptr;
     std::size_t count = 0;
 
-    explicit ZeroedTable(std::size_t size)
-        : entries(static_cast<T*>(takeLargeRoom(bytesOfEntries<T>(size), platform::RoomUse::Scattered))), count(size)
+    explicit ScatteredTable(std::size_t size)
+        : entries(static_cast<T*>(takeLargeRoom(bytesOfEntries<T>(size), platform::RoomUse::Scattered))),
+          count(size)
     {
     }
-    ZeroedTable(const ZeroedTable&) = delete;
-    ZeroedTable& operator=(const ZeroedTable&) = delete;
-    ZeroedTable(ZeroedTable&& other) noexcept : entries(other.entries), count(other.count)
+    ScatteredTable(const ScatteredTable&) = delete;
+    ScatteredTable& operator=(const ScatteredTable&) = delete;
+    ScatteredTable(ScatteredTable&& other) noexcept : entries(other.entries), count(other.count)
     {
         other.entries = nullptr;
         other.count = 0;
     }
-    ZeroedTable& operator=(ZeroedTable&& other) noexcept
+    ScatteredTable& operator=(ScatteredTable&& other) noexcept
     {
         std::swap(entries, other.entries);
         std::swap(count, other.count);
         return *this;
     }
-    ~ZeroedTable()
+    ~ScatteredTable()
     {
         if (entries != nullptr)
             giveBackLargeRoom(entries, count * sizeof(T));

@@ -1,4 +1,4 @@
-#include "large_table.h"
+#include "large_tables.h"
 
 #include <cstdlib>
 

@@ -1,7 +1,8 @@
-// The count played forwards as the requests are read, held to the original
-// linear scan: on random sequences of every shape, through both kinds of
-// tracks, with the SSE2 play held to its portable twin, and on whole files
-// read in pieces of every size.
+// Whole request files through rudeziv's count, each way the plan takes
+// (plan.cpp), held to the original algorithms: files read in pieces of
+// every size, long files read on a thread of their own, a count that runs
+// out of memory there, files whose distinct items fit or come to more than
+// the slots and are then read again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,187 +10,27 @@
 #include <filesystem>
 #include <random>
 #include <string>
-#include <unordered_map>
 
 #include "fault_host.h"
-#include "few_tracks.h"
-#include "fit_masks.h"
 #include "planner.h"
 #include "planner_reference.h"
+#include "planner_steps.h"
 #include "room_host.h"
 #include "scratch_folder.h"
 
 namespace {
 
-using Items = std::vector<std::int32_t>;
-
-std::int32_t linearScanMisses(std::int32_t claimed, std::int32_t slots, const Items& read)
-{
-    reference::PlannerTables t;
-    t.requestCount = claimed;
-    t.capacity = slots;
-    t.requests = read;
-    t.requests.resize(static_cast<std::size_t>(std::max(claimed, 0)), 0);
-    reference::buildNextUse(t);
-    reference::countMisses(t);
-    return t.misses;
-}
-
-// The forward count of `read` (the file claiming `claimed` requests), fed in
-// batches of random lengths.
-std::int32_t forwardMisses(std::mt19937& random, std::int32_t claimed, std::int32_t slots, const Items& read)
-{
-    planner::resetTables();
-    planner::requestCount = claimed;
-    planner::capacity = slots;
-    planner::startForwardCount();
-    for (std::size_t from = 0; from < read.size();) {
-        const std::size_t count = std::min<std::size_t>(read.size() - from, 1 + random() % 700);
-        planner::countForward(read.data() + from, count);
-        from += count;
-    }
-    planner::finishForwardCount();
-    return planner::misses;
-}
-
-// Items from `distinct` values: from 0 up, or some of them (`wideShare` in
-// eight) anywhere in 32 bits, negative ones and those past 65535 included.
-Items randomItems(std::mt19937& random, std::size_t length, std::uint32_t distinct, unsigned wideShare)
-{
-    Items values(distinct);
-    for (std::uint32_t k = 0; k < distinct; ++k)
-        values[k] = random() % 8 < wideShare ? static_cast<std::int32_t>(random()) : static_cast<std::int32_t>(k);
-    Items items(length);
-    for (std::int32_t& item : items) {
-        // Some runs of one item, so that repeats (which need no track) come.
-        item = random() % 6 == 0 && &item != items.data() ? (&item)[-1] : values[random() % distinct];
-    }
-    return items;
-}
-
-// Slots on both sides of the few tracks' limit and far above it, over
-// items few and many, narrow and wide, with files that hold fewer items
-// than they claim.
-TEST(ForwardCount, MatchesTheLinearScanOnRandomSequences)
-{
-    constexpr auto fewLimit = static_cast<std::int32_t>(planner::mostFewTracks + 1);
-    const std::array<std::int32_t, 12> slotCounts{
-        1, 2, 3, 5, 9, fewLimit - 1, fewLimit, fewLimit + 1, fewLimit + 2, 100, 700, 5000};
-    const std::array<std::uint32_t, 5> distinctCounts{2, 40, 150, 1000, 6000};
-    std::mt19937 random(2412);
-    for (const std::int32_t slots : slotCounts) {
-        for (int round = 0; round < 20; ++round) {
-            const std::uint32_t distinct = distinctCounts[static_cast<std::size_t>(round % 5)];
-            const Items read = randomItems(random, round % 2 == 0 ? 3000 : 1 + random() % 400, distinct,
-                                           static_cast<unsigned>(round / 5 % 4) * 3 % 9);
-            const auto claimed = static_cast<std::int32_t>(read.size() + (round % 3 == 0 ? 1 + random() % 9 : 0));
-            ASSERT_EQ(forwardMisses(random, claimed, slots, read), linearScanMisses(claimed, slots, read))
-                << slots << " slots, round " << round;
-        }
-    }
-}
-
-// Long runs over few slots: ends left far behind, in words of the end tree
-// that other ends have left empty, and a tree grown many times.
-TEST(ForwardCount, MatchesTheLinearScanOverLongRuns)
-{
-    std::mt19937 random(5);
-    for (const std::int32_t slots : {2, 10, 34, 40, 300}) {
-        for (const std::uint32_t distinct : {3u, 50u, 2000u}) {
-            Items read(40000);
-            for (std::int32_t& item : read)
-                item = static_cast<std::int32_t>(random() % 7 == 0 ? random() % 5 : random() % distinct);
-            ASSERT_EQ(forwardMisses(random, 40000, slots, read), linearScanMisses(40000, slots, read))
-                << slots << " slots, " << distinct << " items";
-        }
-    }
-}
-
-// What lookUpFits makes of `items`, found here with a map: each request's
-// previous position plus one, or 0 for a first request or a repeat of the
-// one just before; `repeats` counts those.
-Items fitsOf(const Items& items, std::int64_t& repeats)
-{
-    std::unordered_map<std::int32_t, std::int32_t> latest;
-    Items fits(items.size());
-    repeats = 0;
-    for (std::size_t at = 0; at < items.size(); ++at) {
-        const auto found = latest.find(items[at]);
-        const bool repeat = at > 0 && items[at - 1] == items[at];
-        repeats += repeat ? 1 : 0;
-        fits[at] = found == latest.end() || repeat ? 0 : found->second + 1;
-        latest[items[at]] = static_cast<std::int32_t>(at);
-    }
-    return fits;
-}
-
-// The few tracks' SSE2 play against the portable one, batch by batch: the
-// same hits and the same ends after every batch; and the portable play
-// against the linear scan.
-TEST(ForwardCount, FewTracksSse2PlayMatchesThePortablePlay)
-{
-    std::mt19937 random(99);
-    for (unsigned tracks = 0; tracks <= planner::mostFewTracks; ++tracks) {
-        for (int round = 0; round < 6; ++round) {
-            const Items items = randomItems(random, 2000, tracks + 2 + random() % 300, round % 3);
-            std::int64_t repeats = 0;
-            const Items fits = fitsOf(items, repeats);
-            planner::FewTrackEnds portable;
-            planner::startFewTracks(portable, tracks);
-            std::int64_t portableHits = 0;
-#if BATCHCOUNTERS_SSE2
-            planner::FewTrackEnds sse2;
-            planner::startFewTracks(sse2, tracks);
-            std::int64_t sse2Hits = 0;
-#endif
-            for (std::uint32_t from = 0; from < items.size(); from += 250) {
-                portableHits += planner::playFewTracksPortable(portable, fits.data() + from, 250, from);
-#if BATCHCOUNTERS_SSE2
-                sse2Hits += planner::playFewTracksSse2(sse2, fits.data() + from, 250, from);
-                ASSERT_TRUE(std::equal(sse2.ends, sse2.ends + planner::mostFewTracks, portable.ends))
-                    << tracks << " tracks, round " << round << ", from " << from;
-                ASSERT_EQ(sse2Hits, portableHits) << tracks << " tracks, round " << round << ", from " << from;
-#endif
-            }
-            const auto length = static_cast<std::int32_t>(items.size());
-            EXPECT_EQ(length - portableHits - repeats,
-                      linearScanMisses(length, static_cast<std::int32_t>(tracks + 1), items))
-                << tracks << " tracks, round " << round;
-        }
-    }
-}
-
-// The mask of the requests that reach a least end, SSE2 against portable:
-// every count up to a whole mask, the least end at the edges of the fits
-// and of their range, fits equal to it, one below and one above.
-TEST(ForwardCount, FitMasksMatchThePortableMasks)
-{
-    std::mt19937 random(17);
-    for (const std::int32_t least : {1, 2, 999, 1000, 1001, INT32_MAX - 1, INT32_MAX}) {
-        for (int round = 0; round < 20; ++round) {
-            Items fits(planner::maskRequests);
-            for (std::int32_t& fit : fits) {
-                const std::int32_t edges[] = {0, 1, least - 1, least, least + (least < INT32_MAX ? 1 : 0), INT32_MAX};
-                fit = random() % 2 == 0 ? edges[random() % std::size(edges)] : static_cast<std::int32_t>(random() >> 1);
-            }
-            for (std::size_t count = 0; count <= planner::maskRequests; ++count) {
-                std::uint64_t expected = 0;
-                for (std::size_t at = 0; at < count; ++at)
-                    expected |= fits[at] >= least ? std::uint64_t{1} << at : 0;
-                ASSERT_EQ(planner::fitMaskPortable(fits.data(), count, least), expected) << least << ", " << count;
-#if BATCHCOUNTERS_SSE2
-                ASSERT_EQ(planner::fitMaskSse2(fits.data(), count, least), expected) << least << ", " << count;
-#endif
-            }
-        }
-    }
-}
+using testing_support::countedOnTracks;
+using testing_support::Items;
+using testing_support::linearScanMisses;
+using testing_support::randomItems;
 
 // Whole files through rudeziv's reading and counting, read in pieces of
-// every size: files whose items start narrow (counted forwards, even where
-// wide ones come later) and files that start wide (counted with next uses)
-// give the linear scan's count of what the byte-by-byte reader reads.
-TEST(ForwardCount, ReadingAndCountingAFileGivesTheLinearScansCount)
+// every size: files whose items start narrow (which may be counted by
+// their distinct items first) and files that start wide, or bring wide
+// items late, give the linear scan's count of what the byte-by-byte reader
+// reads.
+TEST(Plan, ReadingAndCountingAFileGivesTheLinearScansCount)
 {
     testing_support::ScratchFolder folder;
     std::mt19937 random(31);
@@ -209,7 +50,7 @@ TEST(ForwardCount, ReadingAndCountingAFileGivesTheLinearScansCount)
         testing_support::FaultHost host;
         host.limitReads(static_cast<std::int32_t>(1 + random() % 5000));
         planner::resetTables();
-        planner::readAndCountRequests();
+        planner::countRequests();
         EXPECT_EQ(planner::misses, expected) << "round " << round;
     }
 }
@@ -219,7 +60,7 @@ TEST(ForwardCount, ReadingAndCountingAFileGivesTheLinearScansCount)
 // A file long enough to be read ahead on another thread while it is
 // counted: the same count whatever the reads' sizes, and a read that fails
 // ends the file there, as the reader of a single thread does.
-TEST(ForwardCount, ReadingAheadGivesTheCountOfWhatIsRead)
+TEST(Plan, ReadingAheadGivesTheCountOfWhatIsRead)
 {
     testing_support::ScratchFolder folder;
     std::mt19937 random(4);
@@ -243,7 +84,7 @@ TEST(ForwardCount, ReadingAheadGivesTheCountOfWhatIsRead)
             if (c.failingRead != 0)
                 host.failCall(testing_support::HostCall::Read, c.failingRead, testing_support::hostCode::readFault);
             planner::resetTables();
-            planner::readAndCountRequests();
+            planner::countRequests();
             EXPECT_EQ(planner::misses, linearScanMisses(read.requestCount, read.capacity, read.requests))
                 << slots << " slots, reads of " << c.readSize << ", read " << c.failingRead << " fails";
         }
@@ -254,7 +95,7 @@ TEST(ForwardCount, ReadingAheadGivesTheCountOfWhatIsRead)
 // more memory than the system gives: the count then fails as it does on a
 // single thread, and the reader is stopped. A file that starts narrow, then
 // brings 200,000 wide items, whose table needs large room.
-TEST(ForwardCount, ReadingAheadOutOfMemoryFailsTheCount)
+TEST(Plan, ReadingAheadOutOfMemoryFailsTheCount)
 {
     testing_support::ScratchFolder folder;
     constexpr std::int32_t count = 300000;
@@ -265,17 +106,16 @@ TEST(ForwardCount, ReadingAheadOutOfMemoryFailsTheCount)
         text += std::to_string(items.back()) + " ";
     }
     testing_support::writeBytes("rudeziv.in", text);
-    std::mt19937 random(8);
     for (const bool refuse : {false, true}) {
         const testing_support::RoomHost host(refuse);
         planner::resetTables();
         if (refuse) {
-            EXPECT_THROW(planner::readAndCountRequests(), std::bad_alloc);
+            EXPECT_THROW(planner::countRequests(), std::bad_alloc);
         } else {
             // Against the same items counted on one thread.
-            planner::readAndCountRequests();
+            planner::countRequests();
             const std::int32_t misses = planner::misses;
-            EXPECT_EQ(misses, forwardMisses(random, count, 7, items));
+            EXPECT_EQ(misses, countedOnTracks(count, 7, items));
         }
         EXPECT_GT(testing_support::RoomHost::taken, 0) << refuse;
     }
@@ -286,7 +126,7 @@ TEST(ForwardCount, ReadingAheadOutOfMemoryFailsTheCount)
 // read again and counted forwards. Either way the count is the linear
 // scan's, reads of any size and a tail the file does not hold included, and
 // a read that fails while the distinct items are counted ends the file.
-TEST(ForwardCount, DistinctItemsFirstGiveTheLinearScansCount)
+TEST(Plan, DistinctItemsFirstGiveTheLinearScansCount)
 {
     testing_support::ScratchFolder folder;
     const struct {
@@ -331,7 +171,7 @@ TEST(ForwardCount, DistinctItemsFirstGiveTheLinearScansCount)
         if (c.failingRead != 0)
             host.failCall(testing_support::HostCall::Read, c.failingRead, testing_support::hostCode::readFault);
         planner::resetTables();
-        planner::readAndCountRequests();
+        planner::countRequests();
         EXPECT_EQ(planner::misses, linearScanMisses(read.requestCount, read.capacity, read.requests)) << c.name;
     }
 }
@@ -370,7 +210,7 @@ struct SwappingHost {
 // then. Here the name is emptied of its file, or given another, each time
 // the count moves back to the file's start (a file of five requests that
 // would give 5, or none that would give 0).
-TEST(ForwardCount, TheSecondReadIsOfTheFileTheFirstOneRead)
+TEST(Plan, TheSecondReadIsOfTheFileTheFirstOneRead)
 {
     testing_support::ScratchFolder folder;
     Items items(20000);
@@ -386,7 +226,7 @@ TEST(ForwardCount, TheSecondReadIsOfTheFileTheFirstOneRead)
         testing_support::writeBytes("rudeziv.in", text);
         const SwappingHost host(replace);
         planner::resetTables();
-        planner::readAndCountRequests();
+        planner::countRequests();
         EXPECT_EQ(planner::misses, expected) << (replace ? "replaced" : "removed");
         EXPECT_GE(SwappingHost::rewinds, 1) << "the file was never read again";
     }

@@ -1,0 +1,147 @@
+// How rudeziv counts a request file: the one place that chooses, and the
+// map of every way a file can be counted.
+//
+//   way                     taken when                     done by
+//   ---------------------   ----------------------------   --------------------------------------
+//   no slots                K <= 0                         countFile: every request misses, and
+//                                                          nothing past N and K is read
+//   room for every item     the file can be read again,    distinct_count.cpp: each item misses
+//                           its first batch of items are   once; the file is read again (by
+//                           all from 0 to 65535, and its   rereadRequests) for the count on
+//                           distinct items fit in K slots  tracks if they come to more than K
+//   count on tracks         any other file                 readRequests (read_requests.cpp),
+//                                                          buildNextUse (next_use.cpp),
+//                                                          countMisses (track_count.cpp), a
+//                                                          batch at a time
+//     few tracks            K - 1 <= 32                    few_tracks.cpp: a sorted array of
+//                                                          ends, in SSE2 registers
+//     many tracks           K - 1 > 32                     end_tree.h: a bitset tree of ends
+//     items 0 to 65535      each item of the batch         previous_requests.h: a plain table
+//     other items           each item of the batch         previous_requests.h: a hash table
+//   reading thread          2^18 items or more left        read_ahead.cpp: the reading and the
+//                                                          links on a thread of their own
+//
+// Why each way is there (bench/run-rudeziv, release build, whole runs in
+// turns, medians; AMD EPYC with AVX-512, 15 cores, SSE2 code):
+//
+//   room for every item     2.1x faster than the count on tracks on
+//                           10^7 requests over items 0 to 99, K = 1000
+//                           (25 ms against 54 ms)
+//   few tracks              1.15x faster than the bitset tree on 10^7
+//                           requests over items 0 to 99, K = 10
+//                           (32 ms against 37 ms)
+//   items 0 to 65535        FIGURE
+//   reading thread          FIGURE
+//
+// The count on tracks gives the fewest misses for any file, the same count
+// as Belady's farthest-next-use rule; the count of the distinct items, only
+// while they fit. An earlier count by Belady's rule itself (a table of next
+// uses built backwards, then played on a tree of positions) was dropped:
+// on files of wide items the count on tracks took 0.53 to 0.77 of its time
+// and half its memory (10^7 requests over 10^6 and 10^3 random 32-bit
+// items, K = 10, 1000 and 100000).
+#include <algorithm>
+#include <cstdint>
+
+#include "distinct_count.h"
+#include "next_use.h"
+#include "planner.h"
+#include "read_ahead.h"
+#include "read_requests.h"
+#include "track_count.h"
+
+namespace planner {
+namespace {
+
+constexpr std::size_t firstBatchSize = 4096;
+// The first batch, in static storage rather than on a stack that a small
+// limit leaves short.
+std::int32_t firstBatch[firstBatchSize];
+
+// From this many items left on, the rest is read ahead on a thread of its
+// own while it is counted: a request takes a few nanoseconds to read and a
+// few to count, and the two then take the time of the slower one. Below it,
+// starting the thread would cost more than it saves.
+constexpr std::uint32_t readAheadFrom = std::uint32_t{1} << 18;
+
+bool allFromZeroTo65535(const std::int32_t* items, std::size_t count)
+{
+    return std::all_of(items, items + count, [](std::int32_t item) {
+        return static_cast<std::uint32_t>(item) < std::uint32_t{1} << 16;
+    });
+}
+
+// The batches of the count of distinct items need no making ready.
+void asRead(std::int32_t*, std::size_t) {}
+
+bool countOnTracks(const std::int32_t* fits, std::size_t count)
+{
+    countMisses(fits, count);
+    return true;
+}
+
+// The count on tracks of the file's items, the first batch already read.
+// The requests the file claims but does not hold are all for item 0: the
+// first of them is played, and every later one repeats it and hits.
+void countAllOnTracks(RequestFile& in, std::int32_t* first, std::size_t got, std::uint32_t left)
+{
+    startLinkingRequests();
+    startCountingMisses();
+    buildNextUse(first, got);
+    countMisses(first, got);
+    (void)countBatches(in, left, buildNextUse, countOnTracks, left >= readAheadFrom);
+    if (static_cast<std::int64_t>(requestsLinked()) < requestCount) {
+        std::int32_t itemZero = 0;
+        buildNextUse(&itemZero, 1);
+        countMisses(&itemZero, 1);
+    }
+    const TrackCount played = finishCountingMisses();
+    const NextUseLinks links = finishLinkingRequests();
+    misses = static_cast<std::int32_t>(std::int64_t{links.linked} - played.hits - links.repeats);
+}
+
+// Counts the file that `in` has open, N and K read; with `distinctFirst`,
+// only the distinct items while they all fit, if the first ones do.
+// Returns false when they came to more than the slots: the count is then
+// still to be made, from the start.
+bool countFile(RequestFile& in, bool distinctFirst)
+{
+    // Without slots every request misses, whatever the items are.
+    if (capacity <= 0) {
+        misses = std::max(requestCount, 0);
+        return true;
+    }
+    // The first batch decides how the file is counted.
+    auto left = static_cast<std::uint32_t>(std::max(requestCount, 0));
+    const std::size_t got = readRequestItems(in, firstBatch, std::min<std::size_t>(left, firstBatchSize));
+    left -= static_cast<std::uint32_t>(got);
+    if (distinctFirst && got > 0 && allFromZeroTo65535(firstBatch, got)) {
+        startCountingDistinct();
+        if (countDistinctWhileTheyFit(firstBatch, got)) {
+            const bool fit = countBatches(in, left, asRead, countDistinctWhileTheyFit, left >= readAheadFrom);
+            return finishCountingDistinct() && fit;
+        }
+        (void)finishCountingDistinct(); // the first batch alone is more than the slots
+    }
+    countAllOnTracks(in, firstBatch, got, left);
+    return true;
+}
+
+} // namespace
+
+void countRequests()
+{
+    RequestFile in;
+    readRequests(in);
+    // Closed however the count ends (it may run out of memory).
+    struct Closer {
+        RequestFile& file;
+        ~Closer() { closeRequests(file); }
+    } closer{in};
+    if (!countFile(in, canBeReadAgain(in))) {
+        rereadRequests(in);
+        (void)countFile(in, false);
+    }
+}
+
+} // namespace planner

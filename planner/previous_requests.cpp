@@ -1,0 +1,47 @@
+#include "previous_requests.h"
+
+#include <random>
+
+namespace planner {
+
+std::uint64_t drawMultiplier()
+{
+    std::random_device source;
+    const std::uint64_t high = source();
+    const std::uint64_t low = source();
+    return (high << 32 | low) | 1;
+}
+
+void PositionHashTable::resize(unsigned newBits)
+{
+    if (newBits >= 8 * sizeof(std::size_t))
+        throw std::bad_alloc(); // more buckets than a size can count
+    ScatteredTable<PositionBucket> old(std::size_t{1} << newBits);
+    std::swap(old, buckets);
+    bits = newBits;
+    // Every item is new to the table, and the table has room: each goes to
+    // the first free entry from its bucket on, with no compare and no
+    // check of how full the table is.
+    for (std::size_t index = 0; index < old.count; ++index) {
+        const PositionBucket& from = old[index];
+        for (unsigned entry = 0; entry < bucketSize && from.positionsPlusOne[entry] != 0; ++entry) {
+            std::size_t into = bucketOf(from.items[entry]);
+            unsigned free = 0;
+            while ((free = firstFree(buckets[into])) == bucketSize)
+                into = (into + 1) & (buckets.count - 1);
+            buckets[into].items[free] = from.items[entry];
+            buckets[into].positionsPlusOne[free] = from.positionsPlusOne[entry];
+        }
+    }
+}
+
+std::uint32_t PreviousRequests::exchangeOther(std::int32_t item, std::uint32_t position)
+{
+    if (others.bits == 0) {
+        others.multiplier = drawMultiplier();
+        others.resize(4);
+    }
+    return others.exchange(item, position + 1);
+}
+
+} // namespace planner

@@ -1,0 +1,23 @@
+// A thread of the program's own, with a stack of the size it asks for: the
+// system's default is the stack limit (8 MiB on most Linux systems) of
+// address space, which a program whose tables follow the items of its file
+// would otherwise spend on a thread that needs a few KiB.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+struct Thread {
+    std::uintptr_t handle = 0;
+    bool started = false;
+};
+
+// Starts `run(argument)` on a new thread with a stack of at least
+// `stackBytes`; false where the system gives no thread.
+bool startThread(Thread& thread, void (*run)(void*), void* argument, std::size_t stackBytes);
+// Waits for a started thread to end.
+void joinThread(Thread& thread);
+
+} // namespace platform

@@ -1,0 +1,52 @@
+#include <pthread.h>
+
+#include <algorithm>
+#include <climits>
+
+#include "threads.h"
+
+namespace platform {
+namespace {
+
+struct Start {
+    void (*run)(void*);
+    void* argument;
+};
+
+void* runStart(void* start)
+{
+    const Start* const what = static_cast<const Start*>(start);
+    what->run(what->argument);
+    delete what;
+    return nullptr;
+}
+
+} // namespace
+
+bool startThread(Thread& thread, void (*run)(void*), void* argument, std::size_t stackBytes)
+{
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0)
+        return false;
+    (void)pthread_attr_setstacksize(&attributes, std::max<std::size_t>(stackBytes, PTHREAD_STACK_MIN));
+    Start* const start = new Start{run, argument};
+    pthread_t started{};
+    const bool made = pthread_create(&started, &attributes, runStart, start) == 0;
+    pthread_attr_destroy(&attributes);
+    if (!made) {
+        delete start;
+        return false;
+    }
+    thread.handle = static_cast<std::uintptr_t>(started);
+    thread.started = true;
+    return true;
+}
+
+void joinThread(Thread& thread)
+{
+    if (thread.started)
+        (void)pthread_join(static_cast<pthread_t>(thread.handle), nullptr);
+    thread.started = false;
+}
+
+} // namespace platform
