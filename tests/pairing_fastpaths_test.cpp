@@ -125,8 +125,9 @@ TEST(RoundOpeningCount, CountsWholeRoundsLikeThePlainRule)
 void expectThePlainWindowRounds(const std::uint8_t* bytes, std::size_t rounds, std::int32_t remainder,
                                 const std::string& where)
 {
+    static const std::vector<testing_support::NamedWindowRoundsForm> forms = testing_support::fastWindowRoundsForms();
     const WindowRounds plain = takeWindowRoundsPlain(bytes, rounds, remainder);
-    for (const testing_support::NamedWindowRoundsForm& form : testing_support::fastWindowRoundsForms())
+    for (const testing_support::NamedWindowRoundsForm& form : forms)
         EXPECT_EQ(form.form(bytes, rounds, remainder), plain) << form.name << ", " << where;
     EXPECT_EQ(windowRoundsForm(bytes, rounds, remainder), plain) << "chosen, " << where;
 }
