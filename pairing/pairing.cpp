@@ -428,7 +428,7 @@ void takeRoundsByWindow(Walk& walk, const std::uint8_t*& next, const std::uint8_
     const std::size_t rounds = static_cast<std::size_t>(end - next) / roundLength;
     if (rounds == 0)
         return;
-    const WindowRounds taken = takeWindowRounds(next, rounds, remainderOf(walk));
+    const WindowRounds taken = windowRoundsForm(next, rounds, remainderOf(walk));
     if (taken.zeroFactor) {
         walk.product = 0;
         next = end;

@@ -3,8 +3,10 @@
 // the processor has AVX-512 byte permutations (window_rounds.cpp says how).
 //
 // takeWindowRoundsPlain is the definition, one character at a time;
-// takeWindowRoundsAvx512 takes a round at once. takeWindowRounds chooses,
-// while the program runs: the AVX-512 form where the processor has it
+// takeWindowRoundsAvx512 takes a round at once, and takeWindowRoundsEmulated
+// is the same kernel compiled against SIMDe's portable intrinsics, for the
+// tests. windowRoundsForm is the form the walk takes, chosen while the
+// program starts: the AVX-512 form where the processor has it
 // (fastpaths::avx512Bytes), the plain one elsewhere.
 // tests/pairing_fastpaths_test.cpp holds the forms to each other.
 #pragma once
@@ -32,12 +34,21 @@ struct WindowRounds {
     friend bool operator==(const WindowRounds&, const WindowRounds&) = default;
 };
 
+// A form of the rounds.
+using WindowRoundsForm = WindowRounds (*)(const std::uint8_t* bytes, std::size_t rounds, std::int32_t remainder);
+
 WindowRounds takeWindowRoundsPlain(const std::uint8_t* bytes, std::size_t rounds, std::int32_t remainder);
 
 #if BATCHCOUNTERS_AVX512
 WindowRounds takeWindowRoundsAvx512(const std::uint8_t* bytes, std::size_t rounds, std::int32_t remainder);
 #endif
 
-WindowRounds takeWindowRounds(const std::uint8_t* bytes, std::size_t rounds, std::int32_t remainder);
+// In the library pairing_emulated, which only the tests and the fuzz
+// targets link: the programs never carry it.
+WindowRounds takeWindowRoundsEmulated(const std::uint8_t* bytes, std::size_t rounds, std::int32_t remainder);
+
+// The form the walk takes its rounds by. The tests set it to walk the same
+// run by each form.
+extern WindowRoundsForm windowRoundsForm;
 
 } // namespace pairing

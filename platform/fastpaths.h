@@ -12,7 +12,9 @@
 // since 2019). Those are built for x86-64 with GCC or Clang
 // (BATCHCOUNTERS_AVX512) and chosen while the program runs, where
 // avx512Bytes says the processor and the system have them; elsewhere the
-// program goes on with its other routines.
+// program goes on with its other routines. The tests also build the same
+// routine against SIMDe's portable intrinsics, in every build, and hold it
+// to its plain twin on any processor.
 #pragma once
 
 #if defined(__SSE2__) && !defined(BATCHCOUNTERS_PORTABLE)

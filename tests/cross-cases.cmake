@@ -47,14 +47,16 @@ set_tests_properties(planner_test PROPERTIES LABELS unit)
 
 # dadora's walk held to the step-by-step walk with each form of its rounds,
 # and the rounds' fast forms to their plain ones: a 64-bit program takes the
-# AVX-512 rounds where the processor has them and the group table elsewhere.
+# AVX-512 rounds where the processor has them and the group table elsewhere,
+# and both hold the AVX-512 kernel built against SIMDe (scalar code on
+# 32-bit Windows, which has no SSE2) to the plain form.
 add_executable(pairing_test pairing_test.cpp)
-target_link_libraries(pairing_test PRIVATE pairing test_main)
+target_link_libraries(pairing_test PRIVATE pairing pairing_emulated test_main)
 link_runtime_statically(pairing_test)
 add_test(NAME pairing_test COMMAND ${WINE} $<TARGET_FILE:pairing_test>)
 set_tests_properties(pairing_test PROPERTIES LABELS unit)
 add_executable(fastpaths_test textfiles_fastpaths_test.cpp pairing_fastpaths_test.cpp)
-target_link_libraries(fastpaths_test PRIVATE textfiles pairing fastpaths test_main)
+target_link_libraries(fastpaths_test PRIVATE textfiles pairing pairing_emulated fastpaths test_main)
 link_runtime_statically(fastpaths_test)
 add_test(NAME fastpaths_test COMMAND ${WINE} $<TARGET_FILE:fastpaths_test>)
 set_tests_properties(fastpaths_test PROPERTIES LABELS unit)

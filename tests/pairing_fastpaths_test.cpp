@@ -2,18 +2,21 @@
 // (the SSE2 one where the build has it) mark exactly the bytes that are
 // ">", for every byte value at every position of sixteen; and both forms of
 // a round's count of ">" count exactly those bytes, for every byte value at
-// every position of 64. The rounds by the factor window, in AVX-512 where
-// the processor has it, give what the plain form gives, one character at a
-// time.
+// every position of 64. The rounds by the factor window give what the plain
+// form gives, one character at a time, in the AVX-512 kernel compiled
+// against SIMDe's portable intrinsics on every machine, and in the
+// processor's own instructions where it has them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "exponents.h"
+#include "pairing_forms.h"
 #include "round_patterns.h"
 #include "window_rounds.h"
 
@@ -116,15 +119,25 @@ TEST(RoundOpeningCount, CountsWholeRoundsLikeThePlainRule)
     }
 }
 
+// Each fast form of the window rounds against the plain one: the AVX-512
+// kernel compiled against SIMDe on every machine, and in the processor's own
+// instructions where it has them.
+void expectThePlainWindowRounds(const std::uint8_t* bytes, std::size_t rounds, std::int32_t remainder,
+                                const std::string& where)
+{
+    static const std::vector<testing_support::NamedWindowRoundsForm> forms = testing_support::fastWindowRoundsForms();
+    const WindowRounds plain = takeWindowRoundsPlain(bytes, rounds, remainder);
+    for (const testing_support::NamedWindowRoundsForm& form : forms)
+        EXPECT_EQ(form.form(bytes, rounds, remainder), plain) << form.name << ", " << where;
+    EXPECT_EQ(windowRoundsForm(bytes, rounds, remainder), plain) << "chosen, " << where;
+}
+
 // Three rounds begun at every remainder of 10007, each of a mix of ">" and
 // other bytes (every byte value among them), from none to all ">": those
 // begun within 64 of a multiple of 10007 meet a factor 0 at places all
 // over the round. And a first round left whole, with none taken.
-#if BATCHCOUNTERS_AVX512
 TEST(WindowRounds, TheAvx512FormIsThePlainFormAtEveryRemainder)
 {
-    if (!fastpaths::avx512Bytes())
-        GTEST_SKIP() << "the processor has no AVX-512 byte permutations";
     std::mt19937 random(61);
     constexpr std::size_t rounds = 3;
     std::vector<std::uint8_t> bytes(rounds * roundLength);
@@ -132,11 +145,11 @@ TEST(WindowRounds, TheAvx512FormIsThePlainFormAtEveryRemainder)
         const std::uint32_t openings = random() % 65;
         for (std::uint8_t& byte : bytes)
             byte = random() % 64 < openings ? opening : static_cast<std::uint8_t>(random() % 256);
-        for (const std::size_t taken : {std::size_t{0}, rounds}) {
-            const WindowRounds plain = takeWindowRoundsPlain(bytes.data(), taken, remainder);
-            const WindowRounds avx512 = takeWindowRoundsAvx512(bytes.data(), taken, remainder);
-            ASSERT_EQ(avx512, plain) << "from " << remainder << ", " << taken << " rounds";
-        }
+        for (const std::size_t taken : {std::size_t{0}, rounds})
+            expectThePlainWindowRounds(bytes.data(), taken, remainder,
+                                       "from " + std::to_string(remainder) + ", " + std::to_string(taken) + " rounds");
+        if (HasFailure())
+            return;
     }
 }
 
@@ -146,21 +159,18 @@ TEST(WindowRounds, TheAvx512FormIsThePlainFormAtEveryRemainder)
 // place, so that the factor there is the first 0.
 TEST(WindowRounds, BothFormsStopAtAFactor0AtEveryPlaceOfARound)
 {
-    if (!fastpaths::avx512Bytes())
-        GTEST_SKIP() << "the processor has no AVX-512 byte permutations";
     constexpr std::size_t rounds = 3;
     for (std::size_t zeroRound = 0; zeroRound < rounds; ++zeroRound) {
         std::vector<std::uint8_t> bytes(rounds * roundLength, '<');
         std::fill_n(bytes.begin(), zeroRound * roundLength, opening);
         for (std::int32_t place = 0; place < static_cast<std::int32_t>(roundLength); ++place) {
             const auto remainder = (place - static_cast<std::int32_t>(zeroRound * roundLength) + modulus) % modulus;
+            const std::string where = "round " + std::to_string(zeroRound) + ", place " + std::to_string(place);
             const WindowRounds plain = takeWindowRoundsPlain(bytes.data(), rounds, remainder);
-            EXPECT_TRUE(plain.zeroFactor && plain.rounds == zeroRound) << "round " << zeroRound << ", place " << place;
-            EXPECT_EQ(takeWindowRoundsAvx512(bytes.data(), rounds, remainder), plain)
-                << "round " << zeroRound << ", place " << place;
+            EXPECT_TRUE(plain.zeroFactor && plain.rounds == zeroRound) << where;
+            expectThePlainWindowRounds(bytes.data(), rounds, remainder, where);
         }
     }
 }
-#endif
 
 } // namespace

@@ -1,13 +1,17 @@
 // dadora's walk, held to a step-by-step transcription that reads every one
-// of the 2N characters by the reading rules written out over the bytes.
+// of the 2N characters by the reading rules written out over the bytes, with
+// its rounds taken by every form (pairing_forms.h), which must agree.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <random>
+#include <span>
+#include <vector>
 
 #include "fault_host.h"
 #include "pairing.h"
+#include "pairing_forms.h"
 #include "pairing_reference.h"
 #include "room_host.h"
 #include "scratch_folder.h"
@@ -17,20 +21,9 @@ namespace {
 
 using namespace textfiles;
 
-constexpr pairing::RoundForm roundForms[] = {pairing::RoundForm::GroupTable, pairing::RoundForm::FactorWindow};
-
-// Sets the form of the walk's rounds while it lives.
-struct FormSetting {
-    pairing::RoundForm chosen = pairing::roundForm;
-    explicit FormSetting(pairing::RoundForm form) { pairing::roundForm = form; }
-    FormSetting(const FormSetting&) = delete;
-    FormSetting& operator=(const FormSetting&) = delete;
-    ~FormSetting() { pairing::roundForm = chosen; }
-};
-
-std::int32_t productOf(const std::string& file, pairing::RoundForm form)
+std::int32_t productOf(const std::string& file, const testing_support::WalkForm& form)
 {
-    const FormSetting setting(form);
+    const testing_support::WalkFormSetting setting(form);
     testing_support::writeBytes("dadora.in", file);
     pendingFailure = 0;
     pairing::readSequence();
@@ -41,8 +34,11 @@ std::int32_t productOf(const std::string& file, pairing::RoundForm form)
 // The product by the rounds of each form, which must agree.
 std::int32_t productOf(const std::string& file)
 {
-    const std::int32_t byTable = productOf(file, pairing::RoundForm::GroupTable);
-    EXPECT_EQ(productOf(file, pairing::RoundForm::FactorWindow), byTable) << "the two forms of rounds differ";
+    static const std::vector<testing_support::WalkForm> forms = testing_support::walkForms();
+    const std::int32_t byTable = productOf(file, forms.front());
+    for (const testing_support::WalkForm& form : std::span(forms).subspan(1))
+        EXPECT_EQ(productOf(file, form), byTable)
+            << "the rounds by the " << form.name << " differ from the group table's";
     return byTable;
 }
 
@@ -256,17 +252,19 @@ TEST(Pairing, TakesRoomForTheTableOnceALongWalk)
     const std::string shorterRun = "20000\r\n" + wellFormedRun(random, 20000); // rounds, but too short for room
     const std::string shortRun = "3\r\n>><<>>";                                // no round at all
     for (const bool refuse : {false, true}) {
-        for (const pairing::RoundForm form : roundForms) {
+        for (const testing_support::WalkForm& form : testing_support::walkForms()) {
             const testing_support::RoomHost host(refuse);
             for (int walk = 0; walk < 3; ++walk) {
-                EXPECT_EQ(productOf(longRun, form), reference::pairingProduct(longRun).value_or(-1)) << refuse;
-                EXPECT_EQ(productOf(shorterRun, form), reference::pairingProduct(shorterRun).value_or(-1)) << refuse;
-                EXPECT_EQ(productOf(shortRun, form), 2) << refuse;
+                EXPECT_EQ(productOf(longRun, form), reference::pairingProduct(longRun).value_or(-1))
+                    << form.name << ", " << refuse;
+                EXPECT_EQ(productOf(shorterRun, form), reference::pairingProduct(shorterRun).value_or(-1))
+                    << form.name << ", " << refuse;
+                EXPECT_EQ(productOf(shortRun, form), 2) << form.name << ", " << refuse;
             }
             // The factor window has no table to take room for.
-            const int walks = form == pairing::RoundForm::GroupTable ? 3 : 0;
-            EXPECT_EQ(testing_support::RoomHost::taken, walks) << refuse;
-            EXPECT_EQ(testing_support::RoomHost::givenBack, refuse ? 0 : walks);
+            const int walks = form.rounds == pairing::RoundForm::GroupTable ? 3 : 0;
+            EXPECT_EQ(testing_support::RoomHost::taken, walks) << form.name << ", " << refuse;
+            EXPECT_EQ(testing_support::RoomHost::givenBack, refuse ? 0 : walks) << form.name << ", " << refuse;
         }
     }
 }

@@ -1,5 +1,8 @@
 // dadora's walk on arbitrary input files, held to the step-by-step walk, and
-// its two forms of rounds to each other.
+// its rounds by every form (the group table, and the factor window plain,
+// in the AVX-512 kernel compiled against SIMDe, and in the processor's own
+// AVX-512 where it has it) to each other, so that the fuzzer reaches the
+// kernel's code on every machine.
 // Files whose count is not a number would stop the program; they are left
 // to the whole-program cases.
 //
@@ -11,6 +14,7 @@
 #include "fault_host.h"
 #include "fuzz_support.h"
 #include "pairing.h"
+#include "pairing_forms.h"
 #include "pairing_reference.h"
 
 namespace {
@@ -32,19 +36,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         reference::TextRules(std::string(reinterpret_cast<const char*>(data), size)).number();
     if (!count)
         return 0;
-    // Both forms of the walk's rounds, on the same reads.
-    const pairing::RoundForm chosen = pairing::roundForm;
-    std::int32_t products[2] = {};
-    for (const pairing::RoundForm form : {pairing::RoundForm::GroupTable, pairing::RoundForm::FactorWindow}) {
+    // Every form of the walk's rounds, on the same reads.
+    static const std::vector<testing_support::WalkForm> forms = testing_support::walkForms();
+    std::vector<std::int32_t> products;
+    products.reserve(forms.size());
+    for (const testing_support::WalkForm& form : forms) {
         testing_support::FaultHost host;
         host.varyReads(readSizes);
-        pairing::roundForm = form;
+        const testing_support::WalkFormSetting setting(form);
         pairing::readSequence();
-        products[form == pairing::RoundForm::GroupTable ? 0 : 1] = pairing::product;
+        products.push_back(pairing::product);
     }
-    pairing::roundForm = chosen;
-    if (products[0] != products[1])
-        fuzz_support::mismatch("the two forms of the walk's rounds differ");
+    for (const std::int32_t product : products)
+        if (product != products[0])
+            fuzz_support::mismatch("the forms of the walk's rounds differ");
     if (products[0] < 0 || products[0] >= 10007)
         fuzz_support::mismatch("product outside 0 .. 10006");
     if (std::int64_t{*count} * 2 <= referenceStepLimit && reference::pairingProduct(bytes) != products[0])

@@ -1,0 +1,13 @@
+// The AVX-512 form of the window rounds, window_rounds_avx512.inc, compiled
+// against SIMDe, which implements the same intrinsics in portable code (in
+// SSE2 where the build has it, one element at a time elsewhere): the
+// kernel's own text, run and held to the plain form on every machine,
+// whether or not its processor has AVX-512, and in builds that have no
+// AVX-512 form at all. Built for the tests and the fuzz targets only
+// (pairing/CMakeLists.txt), never into the programs.
+#define SIMDE_ENABLE_NATIVE_ALIASES
+#include <simde/x86/avx512.h>
+
+#define AVX512_ROUNDS_TARGET
+#define AVX512_ROUNDS_NAME takeWindowRoundsEmulated
+#include "window_rounds_avx512.inc"
