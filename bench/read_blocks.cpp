@@ -1,18 +1,31 @@
-// The read-only floor: reads "dadora.in" in 64 KiB blocks and does nothing
-// with the bytes. No program that looks at every byte of the file can be
-// faster than the reading itself.
+// The read-only floor: reads its input in blocks and does nothing with the
+// bytes. No program that looks at every byte of the file can be faster
+// than the reading itself. The build makes one for each input it stands
+// beside, naming the file (INPUT_NAME) and the block size (BLOCK_BYTES):
+// dadora.in in 64 KiB blocks, and rudeziv.in in 1 MiB blocks, as rudeziv's
+// plain parse reads it.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstddef>
+
+#ifndef INPUT_NAME
+#define INPUT_NAME "dadora.in"
+#endif
+#ifndef BLOCK_BYTES
+#define BLOCK_BYTES 65536
+#endif
+
 namespace {
 
-unsigned char block[1 << 16];
+constexpr std::size_t blockBytes = BLOCK_BYTES;
+unsigned char block[blockBytes];
 
 } // namespace
 
 int main()
 {
-    const int input = open("dadora.in", O_RDONLY);
+    const int input = open(INPUT_NAME, O_RDONLY);
     if (input < 0)
         return 1;
     ssize_t got = 0;

@@ -1,19 +1,12 @@
-# Read by CPack for each kind of package: a .deb installs under /usr with
-# the README, the copyright file and the changelog as documentation; an
-# archive holds bin/, the README and the license. Both take the manual
-# pages.
+# Read by CPack for each kind of archive: it holds bin/, the README, the
+# license and the manual pages.
 if(NOT CPACK_BATCHCOUNTERS_MANUAL_PAGES)
   message(FATAL_ERROR "The archives need the manual pages, which this build left out: install go-md2man "
                       "(and groff for the Windows archives), then configure again")
 endif()
 # Every time stamp the archives carry is the commit's.
 set(ENV{SOURCE_DATE_EPOCH} "${CPACK_BATCHCOUNTERS_SOURCE_DATE_EPOCH}")
-if(CPACK_GENERATOR STREQUAL "DEB")
-  set(package_parts programs manuals documentation)
-  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-else()
-  set(package_parts programs readme manuals)
-endif()
+set(package_parts programs readme manuals)
 set(CPACK_INSTALL_CMAKE_PROJECTS "")
 foreach(part IN LISTS package_parts)
   list(APPEND CPACK_INSTALL_CMAKE_PROJECTS "${CPACK_BUILD_TREE}" "${CPACK_PACKAGE_NAME}" ${part} /)

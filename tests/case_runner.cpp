@@ -1,9 +1,13 @@
 // Runs one whole-program case: a program started with no arguments in a
 // fresh folder that holds the case's files, then compared byte for byte.
 //
-//   case_runner [--launcher COMMAND]... [--fuse FAULTY-FS] [--varied-reads]
-//               PROGRAM CASE-FOLDER
+//   case_runner [--no-root-cases] [--launcher COMMAND]... [--fuse FAULTY-FS]
+//               [--varied-reads] PROGRAM CASE-FOLDER
 //
+// --no-root-cases runs only what an ordinary user's run can stage: a case
+// that needs root is skipped even when the runner is root, so that a
+// package's tests run the same cases whoever runs them. Without --fuse, a
+// case on the misbehaving file system is skipped.
 // --varied-reads runs the case on the misbehaving file system with reads of
 // varied sizes, drawn from a seed of the case's name (so a failure comes
 // back on every run), so that a suite can run whole on it.
@@ -17,11 +21,13 @@
 //               symlink NAME TARGET    a symbolic link NAME to TARGET
 //               readonly NAME          the given file NAME made read-only
 //               mode NAME OCTAL        the given file NAME given that mode
-//               needs root             skipped unless run as root
+//               needs root             skipped unless run as root (and
+//                                      without --no-root-cases)
 //               user nobody            run as an unprivileged user (needs root)
 //               nofile N               open-file limit N for the program
 //               readonly-folder        the work folder mounted read-only in a
-//                                      private mount namespace (needs root)
+//                                      private mount namespace (needs root,
+//                                      as "needs root" above)
 //               fsize N                file-size limit of N bytes
 //               launched skip REASON   skipped when run through a launcher
 //               broken stdout|stderr   that stream a pipe whose reader is gone
@@ -31,8 +37,8 @@
 //                                      case with a closed stdout has no
 //                                      stdout file)
 //               fault KIND ARGS...     the work folder seen through the
-//                                      misbehaving file system (needs FUSE and
-//                                      --fuse): "fault read NAME OFFSET ERR",
+//                                      misbehaving file system (needs FUSE;
+//                                      skipped without --fuse): "fault read NAME OFFSET ERR",
 //                                      "fault write NAME ERR", "fault space
 //                                      NAME BYTES", "fault close NAME ERR",
 //                                      "fault varied-reads SEED" (see
@@ -532,6 +538,7 @@ std::string reasonItCannotRunLaunched(const Case& testCase)
 }
 
 struct Options {
+    bool noRootCases = false;
     std::vector<std::string> launcher;
     fs::path faultyFs;
     bool variedReads = false;
@@ -547,6 +554,8 @@ Options readOptions(int argc, char** argv)
         const std::string option = argv[next];
         if (option == "--varied-reads")
             options.variedReads = true;
+        else if (option == "--no-root-cases")
+            options.noRootCases = true;
         else if (option == "--launcher" && next + 1 < argc)
             options.launcher.emplace_back(argv[++next]);
         else if (option == "--fuse" && next + 1 < argc)
@@ -555,7 +564,8 @@ Options readOptions(int argc, char** argv)
             giveUp("unknown option " + option);
     }
     if (argc - next != 2)
-        giveUp("usage: case_runner [--launcher COMMAND]... [--fuse FAULTY-FS] [--varied-reads] PROGRAM CASE-FOLDER");
+        giveUp("usage: case_runner [--no-root-cases] [--launcher COMMAND]... [--fuse FAULTY-FS] [--varied-reads] "
+               "PROGRAM CASE-FOLDER");
     options.program = fs::absolute(argv[next]);
     options.caseFolder = fs::absolute(argv[next + 1]);
     return options;
@@ -581,16 +591,18 @@ bool fuseAvailable()
 // Why this run cannot stage the case, or nothing if it can.
 std::string reasonToSkip(const Options& options, const Case& testCase)
 {
+    if ((testCase.needsRoot || testCase.readOnlyFolder) && options.noRootCases)
+        return "the case needs root, and the cases that do were left out (--no-root-cases)";
+    if (testCase.needsRoot && geteuid() != 0)
+        return "the case needs root";
     // A coverage build writes its profile when the program ends: without a
     // free file then, it fails, and as another user it cannot reach the
     // build tree.
-    if (testCase.needsRoot && geteuid() != 0)
-        return "the case needs root";
     if (getenv("LLVM_PROFILE_FILE") != nullptr && (testCase.openFileLimit || testCase.fileSizeLimit))
         return "a coverage build needs a free file at exit, which this case takes away";
     if (!testCase.faults.empty()) {
         if (options.faultyFs.empty())
-            giveUp("the case needs the test file system: give --fuse");
+            return "the case needs the misbehaving file system, which this build left out (no libfuse3)";
         if (!fuseAvailable())
             return "this machine has no FUSE (/dev/fuse and fusermount3), which the test file system needs";
     }
