@@ -54,7 +54,8 @@ namespace pairing {
 using textfiles::GuardPoint;
 
 std::int32_t product = 0;
-RoundForm roundForm = fastpaths::avx512Bytes() ? RoundForm::FactorWindow : RoundForm::GroupTable;
+RoundForm roundForm =
+    fastpaths::processorHas(fastpaths::Feature::Avx512Bytes) ? RoundForm::FactorWindow : RoundForm::GroupTable;
 
 namespace {
 

@@ -68,7 +68,8 @@ namespace pairing {
 
 // The one place that chooses.
 #if BATCHCOUNTERS_AVX512
-WindowRoundsForm windowRoundsForm = fastpaths::avx512Bytes() ? takeWindowRoundsAvx512 : takeWindowRoundsPlain;
+WindowRoundsForm windowRoundsForm =
+    fastpaths::processorHas(fastpaths::Feature::Avx512Bytes) ? takeWindowRoundsAvx512 : takeWindowRoundsPlain;
 #else
 WindowRoundsForm windowRoundsForm = takeWindowRoundsPlain;
 #endif

@@ -7,7 +7,7 @@
 // is the same kernel compiled against SIMDe's portable intrinsics, for the
 // tests. windowRoundsForm is the form the walk takes, chosen while the
 // program starts: the AVX-512 form where the processor has it
-// (fastpaths::avx512Bytes), the plain one elsewhere.
+// (fastpaths::processorHas), the plain one elsewhere.
 // tests/pairing_fastpaths_test.cpp holds the forms to each other.
 #pragma once
 

@@ -1,18 +1,20 @@
-// The probe of one bucket of the latest-position table (next_use.cpp).
+// The probe of one bucket of the hash table of previous requests
+// (previous_requests.h).
 //
 // Algorithm: the entries of a bucket fill in order, so the free ones (a
 // zero position) come last and hold item 0. The answer is the first entry
 // that holds the item, or else the first free one, or bucketSize when there
-// is neither: firstHoldingOrFreePlain says so, and the portable form walks
-// the entries so in one pass. The SSE2 form compares the eight items and
+// is neither: firstHoldingOrFreePlain says so, and it is the form where
+// there is no SSE2. The SSE2 form compares the eight items and
 // the eight positions at once (PCMPEQD, MOVMSKPS) and computes the same:
 // with a loop over the entries, how far it goes would be a branch no
-// processor foresees. tests/planner_fastpaths_test.cpp holds both forms to
-// the plain one on random buckets.
+// processor foresees. tests/planner_fastpaths_test.cpp holds it to the
+// plain one on random buckets.
 #pragma once
 
 #include <bit>
 #include <cstdint>
+#include <vector>
 
 #include "fastpaths.h"
 
@@ -39,17 +41,6 @@ inline unsigned firstHoldingOrFreePlain(const PositionBucket& bucket, std::int32
         if (bucket.positionsPlusOne[entry] == 0)
             return entry;
     return bucketSize;
-}
-
-// The walk of the portable build: one pass, which stops at the first entry
-// that holds the item or is free (entries fill in order, so none in use
-// lies behind a free one).
-inline unsigned firstHoldingOrFreePortable(const PositionBucket& bucket, std::int32_t item)
-{
-    unsigned entry = 0;
-    while (entry < bucketSize && bucket.positionsPlusOne[entry] != 0 && bucket.items[entry] != item)
-        ++entry;
-    return entry;
 }
 
 // The first free entry of a bucket, or bucketSize: entries fill in order.
@@ -82,15 +73,18 @@ inline unsigned firstHoldingOrFreeSse2(const PositionBucket& bucket, std::int32_
     return free != 0 ? static_cast<unsigned>(std::countr_zero(free)) : bucketSize;
 }
 
-inline unsigned firstHoldingOrFree(const PositionBucket& bucket, std::int32_t item)
-{
-    return firstHoldingOrFreeSse2(bucket, item);
-}
-#else
-inline unsigned firstHoldingOrFree(const PositionBucket& bucket, std::int32_t item)
-{
-    return firstHoldingOrFreePortable(bucket, item);
-}
 #endif
+
+inline unsigned firstHoldingOrFree(const PositionBucket& bucket, std::int32_t item)
+{
+    return BATCHCOUNTERS_BUILD_FORM(firstHoldingOrFreePlain, firstHoldingOrFreeSse2)(bucket, item);
+}
+
+// The forms beside the plain definition, for the tests.
+using ProbeForm = unsigned (*)(const PositionBucket&, std::int32_t);
+inline std::vector<fastpaths::NamedForm<ProbeForm>> firstHoldingOrFreeForms()
+{
+    return {BATCHCOUNTERS_WITH_SSE2({"Sse2", firstHoldingOrFreeSse2})};
+}
 
 } // namespace planner

@@ -6,10 +6,10 @@
 // is '-' or '+'. classifyPlain applies the three tests to each byte of a
 // window of 64 and sets bit i of each class for byte i. classifySse2 tests
 // 16 bytes at once (PCMPEQB, and a range test by unsigned minimum) and
-// gathers the high bits (PMOVMSKB); classifyPortable tests eight bytes at
+// gathers the high bits (PMOVMSKB); classifySwar tests eight bytes at
 // once in a 64-bit word (SWAR range and equality tests) and gathers the
 // high bits by one multiplication. valueOfDigitsEndingAt* give the value of
-// up to sixteen digits that end at a byte, as valueOfDigitsPlain does one
+// up to sixteen digits that end at a byte, as valueOfDigitsEndingAtPlain does one
 // digit at a time. Every fast form computes exactly what the plain one
 // does: tests/planner_fastpaths_test.cpp holds them to it, for every byte
 // value at every offset of a window and for every digit count.
@@ -19,6 +19,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "fastpaths.h"
 #include "swar.h"
@@ -83,15 +84,28 @@ inline std::uint64_t withinHighBits(std::uint64_t word, unsigned char low, unsig
 }
 
 // How many of the eight bytes in `word` (the first in its lowest byte) are
-// digits before the first that is not: the same SWAR range test.
-inline unsigned leadingDigits(std::uint64_t word)
+// digits before the first that is not. The definition, one byte at a time.
+inline unsigned leadingDigitsPlain(std::uint64_t word)
+{
+    unsigned digits = 0;
+    while (digits < digitWordBytes && isDigit(static_cast<unsigned char>(word >> (8 * digits))))
+        ++digits;
+    return digits;
+}
+
+// The same by the SWAR range test: the first byte whose high bit the test
+// leaves clear.
+inline unsigned leadingDigitsSwar(std::uint64_t word)
 {
     constexpr std::uint64_t highBits = 0x8080808080808080;
     const std::uint64_t notDigits = ~withinHighBits(word, '0', '9') & highBits;
-    return notDigits == 0 ? static_cast<unsigned>(digitWordBytes) : static_cast<unsigned>(std::countr_zero(notDigits)) / 8;
+    return notDigits == 0 ? static_cast<unsigned>(digitWordBytes)
+                          : static_cast<unsigned>(std::countr_zero(notDigits)) / 8;
 }
 
-inline ByteClasses classifyPortable(const unsigned char* at)
+inline unsigned leadingDigits(std::uint64_t word) { return leadingDigitsSwar(word); }
+
+inline ByteClasses classifySwar(const unsigned char* at)
 {
     ByteClasses classes;
     for (std::size_t part = 0; part < classWindowBytes / 8; ++part) {
@@ -121,7 +135,7 @@ inline std::uint64_t digitsValue(std::uint64_t word, unsigned count)
 }
 
 // The definition: the `count` digits in front of `end`, one at a time.
-inline std::uint64_t valueOfDigitsPlain(const unsigned char* end, unsigned count)
+inline std::uint64_t valueOfDigitsEndingAtPlain(const unsigned char* end, unsigned count)
 {
     std::uint64_t value = 0;
     for (const unsigned char* digit = end - count; digit != end; ++digit)
@@ -132,7 +146,7 @@ inline std::uint64_t valueOfDigitsPlain(const unsigned char* end, unsigned count
 // As two words of digits, the last eight and those in front of them. The
 // loads reach up to eight bytes past `end` and never in front of the
 // digits.
-inline std::uint64_t valueOfDigitsEndingAtPortable(const unsigned char* end, unsigned count)
+inline std::uint64_t valueOfDigitsEndingAtSwar(const unsigned char* end, unsigned count)
 {
     const unsigned lastCount = count < digitWordBytes ? count : static_cast<unsigned>(digitWordBytes);
     const unsigned frontCount = count - lastCount;
@@ -199,17 +213,32 @@ inline std::uint64_t valueOfDigitsEndingAtSse2(const unsigned char* end, unsigne
     return std::uint64_t{high} * powersOfTen[digitWordBytes] + low;
 }
 
-inline ByteClasses classify(const unsigned char* at) { return classifySse2(at); }
-inline std::uint64_t valueOfDigitsEndingAt(const unsigned char* end, unsigned count)
-{
-    return valueOfDigitsEndingAtSse2(end, count);
-}
-#else
-inline ByteClasses classify(const unsigned char* at) { return classifyPortable(at); }
-inline std::uint64_t valueOfDigitsEndingAt(const unsigned char* end, unsigned count)
-{
-    return valueOfDigitsEndingAtPortable(end, count);
-}
 #endif
+
+inline ByteClasses classify(const unsigned char* at)
+{
+    return BATCHCOUNTERS_BUILD_FORM(classifySwar, classifySse2)(at);
+}
+inline std::uint64_t valueOfDigitsEndingAt(const unsigned char* end, unsigned count)
+{
+    return BATCHCOUNTERS_BUILD_FORM(valueOfDigitsEndingAtSwar, valueOfDigitsEndingAtSse2)(end, count);
+}
+
+// The forms of each pair beside its plain definition, for the tests.
+using ClassifyForm = ByteClasses (*)(const unsigned char*);
+inline std::vector<fastpaths::NamedForm<ClassifyForm>> classifyForms()
+{
+    return {{"Swar", classifySwar}, BATCHCOUNTERS_WITH_SSE2({"Sse2", classifySse2})};
+}
+using DigitsForm = std::uint64_t (*)(const unsigned char*, unsigned);
+inline std::vector<fastpaths::NamedForm<DigitsForm>> valueOfDigitsEndingAtForms()
+{
+    return {{"Swar", valueOfDigitsEndingAtSwar}, BATCHCOUNTERS_WITH_SSE2({"Sse2", valueOfDigitsEndingAtSse2})};
+}
+using LeadingDigitsForm = unsigned (*)(std::uint64_t);
+inline std::vector<fastpaths::NamedForm<LeadingDigitsForm>> leadingDigitsForms()
+{
+    return {{"Swar", leadingDigitsSwar}};
+}
 
 } // namespace planner

@@ -18,8 +18,7 @@ void startFewTracks(FewTrackEnds& tracks, unsigned count)
         tracks.ends[lane] = lane < count ? neverUsedTrackEnd : unusedTrackEnd;
 }
 
-std::int64_t playFewTracksPortable(FewTrackEnds& tracks, const std::int32_t* fits, std::size_t count,
-                                   std::uint32_t first)
+std::int64_t playFewTracksPlain(FewTrackEnds& tracks, const std::int32_t* fits, std::size_t count, std::uint32_t first)
 {
     std::int32_t* const ends = tracks.ends;
     std::int32_t* const end = ends + tracks.count;
@@ -113,9 +112,8 @@ std::int64_t playSortedEndsSse2<0>(FewTrackEnds&, const std::int32_t*, std::size
 
 std::int64_t playFewTracksSse2(FewTrackEnds& tracks, const std::int32_t* fits, std::size_t count, std::uint32_t first)
 {
-    const std::int64_t hits = withConstant<0, mostFewTracks>(tracks.count, [&]<unsigned Tracks>() {
-        return playSortedEndsSse2<Tracks>(tracks, fits, count, first);
-    });
+    const std::int64_t hits = withConstant<0, mostFewTracks>(
+        tracks.count, [&]<unsigned Tracks>() { return playSortedEndsSse2<Tracks>(tracks, fits, count, first); });
     assert(std::is_sorted(tracks.ends, tracks.ends + mostFewTracks));
     return hits;
 }

@@ -16,14 +16,17 @@
 // them. The SSE2 play does the step without a branch on hit or miss, which
 // no processor foresees: each lane takes its upper neighbour exactly when it
 // lies at or above the end taken out. It skips, by a mask of 64 requests at
-// a time, those that fit below the smallest end: they all miss. The
-// reference is the linear scan of tests/planner_reference.h, to which
-// tests/planner_forward_test.cpp holds both plays, and the SSE2 play to its
-// portable twin.
+// a time, those that fit below the smallest end: they all miss.
+// playFewTracksPlain plays the steps as written, one request at a time, with
+// a binary search: the definition, and the form where there is no SSE2.
+// The reference is the linear scan of tests/planner_reference.h, to which
+// tests/planner_test.cpp holds the count, and tests/planner_fastpaths_test.cpp
+// holds the SSE2 play to the plain one.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "fastpaths.h"
 
@@ -47,21 +50,22 @@ void startFewTracks(FewTrackEnds& tracks, unsigned count);
 
 // Plays `count` requests from position `first` on, given as the ends their
 // intervals fit on: returns how many take a track.
-std::int64_t playFewTracksPortable(FewTrackEnds& tracks, const std::int32_t* fits, std::size_t count,
-                                   std::uint32_t first);
+std::int64_t playFewTracksPlain(FewTrackEnds& tracks, const std::int32_t* fits, std::size_t count, std::uint32_t first);
 #if BATCHCOUNTERS_SSE2
 std::int64_t playFewTracksSse2(FewTrackEnds& tracks, const std::int32_t* fits, std::size_t count, std::uint32_t first);
-inline std::int64_t playFewTracks(FewTrackEnds& tracks, const std::int32_t* fits, std::size_t count,
-                                  std::uint32_t first)
-{
-    return playFewTracksSse2(tracks, fits, count, first);
-}
-#else
-inline std::int64_t playFewTracks(FewTrackEnds& tracks, const std::int32_t* fits, std::size_t count,
-                                  std::uint32_t first)
-{
-    return playFewTracksPortable(tracks, fits, count, first);
-}
 #endif
+
+inline std::int64_t playFewTracks(FewTrackEnds& tracks, const std::int32_t* fits, std::size_t count,
+                                  std::uint32_t first)
+{
+    return BATCHCOUNTERS_BUILD_FORM(playFewTracksPlain, playFewTracksSse2)(tracks, fits, count, first);
+}
+
+// The forms beside the plain definition, for the tests.
+using FewTracksForm = std::int64_t (*)(FewTrackEnds&, const std::int32_t*, std::size_t, std::uint32_t);
+inline std::vector<fastpaths::NamedForm<FewTracksForm>> playFewTracksForms()
+{
+    return {BATCHCOUNTERS_WITH_SSE2({"Sse2", playFewTracksSse2})};
+}
 
 } // namespace planner

@@ -257,10 +257,10 @@ std::size_t readShortNumbers(const unsigned char* at, const WindowNumbers& windo
 // which takes the same bytes the same way one at a time.
 // Without SSE2 the window's classes and values cost more than reading its
 // numbers one at a time, but for windows of numbers of up to four digits:
-// the portable build leaves every other window to readNumber. (The portable
+// a build without SSE2 leaves every other window to readNumber. (The SWAR
 // forms of both are held to the plain ones all the same.)
 constexpr bool bulkTakesLongerNumbers = fastpaths::sse2;
-// How many numbers the portable build then reads on their own.
+// How many numbers a build without SSE2 then reads on their own.
 constexpr std::size_t singlyAfterBulk = 16;
 
 std::size_t readNumbersInBulk(RequestFile& in, std::int32_t* into, std::size_t wanted)
@@ -323,8 +323,8 @@ std::size_t readBatch(RequestFile& in, std::int32_t* batch, std::size_t wanted)
     if (in.failed)
         return 0;
     std::size_t got = readNumbersInBulk(in, batch, wanted);
-    // A number the bulk reader leaves is read on its own; in the portable
-    // build a few more with it, so that a stretch of longer numbers is not
+    // A number the bulk reader leaves is read on its own; without SSE2 a
+    // few more with it, so that a stretch of longer numbers is not
     // classified again for every one of them.
     const std::size_t singly = got > 0 ? 0 : bulkTakesLongerNumbers ? 1 : std::min(wanted, singlyAfterBulk);
     for (std::size_t taken = 0; taken < singly && readNumber(in, batch[got]); ++taken)
@@ -341,8 +341,7 @@ void readRequests(RequestFile& in)
     in.failed = !in.opened;
     // Asked before anything is read, where moving back changes nothing.
     std::uint64_t size = 0;
-    in.rereadable =
-        in.opened && platform::calls.sizeOf(in.handle, size) && platform::calls.seekToStart(in.handle) == 0;
+    in.rereadable = in.opened && platform::calls.sizeOf(in.handle, size) && platform::calls.seekToStart(in.handle) == 0;
     in.next = in.end = block;
     block[0] = endOfTextMark;
     requestCount = 0;

@@ -1,20 +1,31 @@
-// Which fast paths this build uses: the one place that says so. Every fast
-// routine (SSE2 here) has a portable twin beside it with the same result;
-// the twin is always built and tested, and it is what the programs use
-// where the processor has no SSE2 (32-bit Windows) or where the build asks
-// for the portable paths (BATCHCOUNTERS_PORTABLE, the suite's portable
-// preset). A file with such a pair defines both routines and chooses one at
-// namespace level with BATCHCOUNTERS_SSE2, never with an #if inside a
-// function body.
+// How the programs' fast paths are bound: the one place that says which
+// forms a build has and how each pair of forms is chosen.
 //
-// One routine goes further where the processor allows it: dadora's rounds
-// in AVX-512 (byte permutations and byte counts, as on x86-64 processors
-// since 2019). Those are built for x86-64 with GCC or Clang
-// (BATCHCOUNTERS_AVX512) and chosen while the program runs, where
-// avx512Bytes says the processor and the system have them; elsewhere the
-// program goes on with its other routines. The tests also build the same
-// routine against SIMDe's portable intrinsics, in every build, and hold it
-// to its plain twin on any processor.
+// Every routine with a fast form has a plain definition, named ...Plain,
+// which says what it computes one step at a time; its other forms compute
+// exactly the same and are named by how they do it:
+//
+//   ...Swar    eight bytes at a time in a 64-bit word (platform/swar.h):
+//              portable C++, the form where the processor has no SSE2
+//   ...Sse2    SSE2, which every x86-64 processor has: chosen where the
+//              build has it (BATCHCOUNTERS_SSE2)
+//   ...Avx512  AVX-512 byte instructions: chosen while the program starts,
+//              where the processor has them (processorHas)
+//
+// A pair that has no ...Swar form uses its plain definition where there is
+// no SSE2. The build has no SSE2 on 32-bit Windows, and where it asks for
+// the portable paths (BATCHCOUNTERS_PORTABLE, the suite's portable preset),
+// so that the suite runs every other form there.
+//
+// A pair is chosen in one line where it is declared, with
+// BATCHCOUNTERS_BUILD_FORM (the build's form) or processorHas (the
+// processor's, asked once per feature); never with an #if inside a
+// function. Its forms for the tests are listed beside it, in a table of
+// NamedForm that BATCHCOUNTERS_WITH_SSE2 and BATCHCOUNTERS_WITH_AVX512 fill
+// with the forms the build has: the tests hold each of them to the plain
+// definition, with no #if of their own. The tests also build the AVX-512
+// routines against SIMDe's portable intrinsics, in every build, and hold
+// them to their plain definitions on any processor.
 #pragma once
 
 #if defined(__SSE2__) && !defined(BATCHCOUNTERS_PORTABLE)
@@ -30,24 +41,70 @@
 #define BATCHCOUNTERS_AVX512 0
 #endif
 
+// The build's form of a pair: its SSE2 form where the build has it, its
+// portable form (...Swar, or ...Plain) elsewhere.
+#if BATCHCOUNTERS_SSE2
+#define BATCHCOUNTERS_BUILD_FORM(portable, sse2) sse2
+#define BATCHCOUNTERS_WITH_SSE2(...) __VA_ARGS__
+#else
+#define BATCHCOUNTERS_BUILD_FORM(portable, sse2) portable
+#define BATCHCOUNTERS_WITH_SSE2(...)
+#endif
+
+#if BATCHCOUNTERS_AVX512
+#define BATCHCOUNTERS_WITH_AVX512(...) __VA_ARGS__
+#else
+#define BATCHCOUNTERS_WITH_AVX512(...)
+#endif
+
 namespace fastpaths {
 
-// True where the SSE2 routines are built and chosen.
+// True where the SSE2 forms are built and chosen.
 constexpr bool sse2 = BATCHCOUNTERS_SSE2 != 0;
 
-// Whether the processor has, and the system saves, the AVX-512 foundation,
-// byte and word, doubleword and quadword, byte permutation (VBMI) and bit
-// algorithm (BITALG) instructions, where this build has routines for them.
+// The processor features that forms chosen while the program starts need.
+enum class Feature {
+    // AVX-512 foundation, byte and word, doubleword and quadword, byte
+    // permutation (VBMI) and bit algorithm (BITALG), and the system saving
+    // their registers: on x86-64 processors since about 2019.
+    Avx512Bytes,
+};
+
 #if BATCHCOUNTERS_AVX512
-inline bool avx512Bytes()
+inline bool askProcessor(Feature feature)
 {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vbmi") &&
-           __builtin_cpu_supports("avx512bitalg") && __builtin_cpu_supports("popcnt");
+    switch (feature) {
+    case Feature::Avx512Bytes:
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vbmi") &&
+               __builtin_cpu_supports("avx512bitalg") && __builtin_cpu_supports("popcnt");
+    }
+    return false;
 }
 #else
-inline bool avx512Bytes() { return false; }
+inline bool askProcessor(Feature) { return false; }
 #endif
+
+// Whether the processor has `feature`, where this build has forms for it:
+// asked of the processor once, the first time.
+inline bool processorHas(Feature feature)
+{
+    static const bool avx512Bytes = askProcessor(Feature::Avx512Bytes);
+    switch (feature) {
+    case Feature::Avx512Bytes: return avx512Bytes;
+    }
+    return false;
+}
+
+// A form of a routine, for the tests' tables: its name, the form, and
+// whether it can run here (false for a form whose processor features this
+// processor lacks).
+template <typename Form>
+struct NamedForm {
+    const char* name;
+    Form form;
+    bool runsHere = true;
+};
 
 } // namespace fastpaths

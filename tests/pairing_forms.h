@@ -25,7 +25,7 @@ struct NamedWindowRoundsForm {
 #if BATCHCOUNTERS_AVX512
 inline std::vector<NamedWindowRoundsForm> processorWindowRoundsForms()
 {
-    if (!fastpaths::avx512Bytes())
+    if (!fastpaths::processorHas(fastpaths::Feature::Avx512Bytes))
         return {};
     return {{"AVX-512", pairing::takeWindowRoundsAvx512}};
 }

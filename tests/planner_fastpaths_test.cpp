@@ -1,9 +1,10 @@
-// rudeziv's fast paths held to their plain definitions: the byte classes of
-// the bulk reader for every byte value at every offset of a window, the
-// value of the digits ending at a byte for every digit count, and the
-// bucket probe of the latest-position table on random buckets. Each form
-// is tested (the SSE2 one where the build has it), and so is the one the
-// build chose.
+// rudeziv's fast paths held to their plain definitions, each form the build
+// has from the table beside the pair (fastpaths.h): the byte classes of the
+// bulk reader for every byte value at every offset of a window, the value
+// of the digits ending at a byte for every digit count, the leading digits
+// of a word for every byte at every place, the bucket probe of the hash
+// table of previous requests on random buckets, the few tracks' plays on
+// random requests and the masks of requests that may take a track.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -25,39 +26,6 @@ using testing_support::Items;
 using testing_support::linearScanMisses;
 using testing_support::randomItems;
 
-template <typename Form>
-struct NamedForm {
-    const char* name;
-    Form form;
-};
-
-using ClassifyForm = ByteClasses (*)(const unsigned char*);
-constexpr NamedForm<ClassifyForm> classifyForms[] = {
-    {"portable", classifyPortable},
-#if BATCHCOUNTERS_SSE2
-    {"SSE2", classifySse2},
-#endif
-    {"chosen", classify},
-};
-
-using DigitsForm = std::uint64_t (*)(const unsigned char*, unsigned);
-constexpr NamedForm<DigitsForm> digitsForms[] = {
-    {"portable", valueOfDigitsEndingAtPortable},
-#if BATCHCOUNTERS_SSE2
-    {"SSE2", valueOfDigitsEndingAtSse2},
-#endif
-    {"chosen", valueOfDigitsEndingAt},
-};
-
-using ProbeForm = unsigned (*)(const PositionBucket&, std::int32_t);
-constexpr NamedForm<ProbeForm> probeForms[] = {
-    {"portable", firstHoldingOrFreePortable},
-#if BATCHCOUNTERS_SSE2
-    {"SSE2", firstHoldingOrFreeSse2},
-#endif
-    {"chosen", firstHoldingOrFree},
-};
-
 TEST(PlannerByteClasses, WhiteSpaceIsTheSixBytes)
 {
     const std::string expected("\t\n\v\f\r ", 6);
@@ -74,7 +42,7 @@ TEST(PlannerByteClasses, AreThePlainRuleForEveryByteAtEveryOffset)
                 window.fill(static_cast<unsigned char>(background));
                 window[offset] = static_cast<unsigned char>(value);
                 const ByteClasses expected = classifyPlain(window.data());
-                for (const auto& form : classifyForms)
+                for (const auto& form : classifyForms())
                     ASSERT_EQ(form.form(window.data()), expected)
                         << form.name << ": byte " << value << " at " << offset << " among " << background;
             }
@@ -94,9 +62,26 @@ TEST(PlannerDigitValues, AreThePlainValueForEveryDigitCount)
                 byte = static_cast<unsigned char>(random() % 2 == 0 ? '0' + random() % 10 : random() % 256);
             for (unsigned digit = 1; digit <= count; ++digit)
                 text[2 * wholeDigitsBytes - digit] = static_cast<unsigned char>('0' + (round < 10 ? 9 : random() % 10));
-            const std::uint64_t expected = valueOfDigitsPlain(end, count);
-            for (const auto& form : digitsForms)
+            const std::uint64_t expected = valueOfDigitsEndingAtPlain(end, count);
+            for (const auto& form : valueOfDigitsEndingAtForms())
                 ASSERT_EQ(form.form(end, count), expected) << form.name << ": " << count << " digits";
+        }
+    }
+}
+
+// Every byte value at every place of a word of digits (and of a word of
+// other bytes), and every count of digits in front of it.
+TEST(PlannerLeadingDigits, AreThePlainCountForEveryByteAtEveryPlace)
+{
+    for (const std::uint64_t background : {0x3030303030303030ULL, 0x2020202020202020ULL}) {
+        for (unsigned value = 0; value < 256; ++value) {
+            for (unsigned place = 0; place < digitWordBytes; ++place) {
+                const std::uint64_t word = (background & ~(std::uint64_t{0xFF} << (8 * place))) | std::uint64_t{value}
+                                                                                                      << (8 * place);
+                const unsigned expected = leadingDigitsPlain(word);
+                for (const auto& form : leadingDigitsForms())
+                    ASSERT_EQ(form.form(word), expected) << form.name << ": byte " << value << " at " << place;
+            }
         }
     }
 }
@@ -115,7 +100,7 @@ TEST(PlannerBucketProbe, FindsTheSameEntryInRandomBuckets)
         }
         const auto item = static_cast<std::int32_t>(random() % 12) - 2;
         const unsigned expected = firstHoldingOrFreePlain(bucket, item);
-        for (const auto& form : probeForms)
+        for (const auto& form : firstHoldingOrFreeForms())
             ASSERT_EQ(form.form(bucket, item), expected)
                 << form.name << ": item " << item << ", " << filled << " filled";
     }
@@ -139,10 +124,10 @@ Items fitsOf(const Items& items, std::int64_t& repeats)
     return fits;
 }
 
-// The few tracks' SSE2 play against the portable one, batch by batch: the
-// same hits and the same ends after every batch; and the portable play
-// against the linear scan.
-TEST(PlannerFewTracks, TheSse2PlayIsThePortablePlay)
+// The plain play of few tracks against the linear scan, and each other form
+// against the plain one, batch by batch: the same hits and the same ends
+// after every batch.
+TEST(PlannerFewTracks, EveryPlayIsThePlainPlay)
 {
     std::mt19937 random(99);
     for (unsigned tracks = 0; tracks <= planner::mostFewTracks; ++tracks) {
@@ -150,34 +135,35 @@ TEST(PlannerFewTracks, TheSse2PlayIsThePortablePlay)
             const Items items = randomItems(random, 2000, tracks + 2 + random() % 300, round % 3);
             std::int64_t repeats = 0;
             const Items fits = fitsOf(items, repeats);
-            planner::FewTrackEnds portable;
-            planner::startFewTracks(portable, tracks);
-            std::int64_t portableHits = 0;
-#if BATCHCOUNTERS_SSE2
-            planner::FewTrackEnds sse2;
-            planner::startFewTracks(sse2, tracks);
-            std::int64_t sse2Hits = 0;
-#endif
+            planner::FewTrackEnds plain;
+            planner::startFewTracks(plain, tracks);
+            std::int64_t plainHits = 0;
+            const auto forms = playFewTracksForms();
+            std::vector<planner::FewTrackEnds> ends(forms.size());
+            std::vector<std::int64_t> hits(forms.size());
+            for (planner::FewTrackEnds& end : ends)
+                planner::startFewTracks(end, tracks);
             for (std::uint32_t from = 0; from < items.size(); from += 250) {
-                portableHits += planner::playFewTracksPortable(portable, fits.data() + from, 250, from);
-#if BATCHCOUNTERS_SSE2
-                sse2Hits += planner::playFewTracksSse2(sse2, fits.data() + from, 250, from);
-                ASSERT_TRUE(std::equal(sse2.ends, sse2.ends + planner::mostFewTracks, portable.ends))
-                    << tracks << " tracks, round " << round << ", from " << from;
-                ASSERT_EQ(sse2Hits, portableHits) << tracks << " tracks, round " << round << ", from " << from;
-#endif
+                plainHits += planner::playFewTracksPlain(plain, fits.data() + from, 250, from);
+                for (std::size_t form = 0; form < forms.size(); ++form) {
+                    hits[form] += forms[form].form(ends[form], fits.data() + from, 250, from);
+                    ASSERT_TRUE(std::equal(ends[form].ends, ends[form].ends + planner::mostFewTracks, plain.ends))
+                        << forms[form].name << ", " << tracks << " tracks, round " << round << ", from " << from;
+                    ASSERT_EQ(hits[form], plainHits)
+                        << forms[form].name << ", " << tracks << " tracks, round " << round << ", from " << from;
+                }
             }
             const auto length = static_cast<std::int32_t>(items.size());
-            EXPECT_EQ(length - portableHits - repeats,
+            EXPECT_EQ(length - plainHits - repeats,
                       linearScanMisses(length, static_cast<std::int32_t>(tracks + 1), items))
                 << tracks << " tracks, round " << round;
         }
     }
 }
 
-// The mask of the requests that reach a least end, SSE2 against portable:
-// every count up to a whole mask, the least end at the edges of the fits
-// and of their range, fits equal to it, one below and one above.
+// The mask of the requests that reach a least end: every count up to a
+// whole mask, the least end at the edges of the fits and of their range,
+// fits equal to it, one below and one above.
 TEST(PlannerFitMasks, AreThePlainMaskForEveryCountAndEdge)
 {
     std::mt19937 random(17);
@@ -189,16 +175,22 @@ TEST(PlannerFitMasks, AreThePlainMaskForEveryCountAndEdge)
                 fit = random() % 2 == 0 ? edges[random() % std::size(edges)] : static_cast<std::int32_t>(random() >> 1);
             }
             for (std::size_t count = 0; count <= planner::maskRequests; ++count) {
-                std::uint64_t expected = 0;
-                for (std::size_t at = 0; at < count; ++at)
-                    expected |= fits[at] >= least ? std::uint64_t{1} << at : 0;
-                ASSERT_EQ(planner::fitMaskPortable(fits.data(), count, least), expected) << least << ", " << count;
-#if BATCHCOUNTERS_SSE2
-                ASSERT_EQ(planner::fitMaskSse2(fits.data(), count, least), expected) << least << ", " << count;
-#endif
+                const std::uint64_t expected = planner::fitMaskPlain(fits.data(), count, least);
+                for (const auto& form : fitMaskForms())
+                    ASSERT_EQ(form.form(fits.data(), count, least), expected)
+                        << form.name << ": " << least << ", " << count;
             }
         }
     }
+}
+
+// The plain mask is bit i for each fits[i] at least `least`, and no other.
+TEST(PlannerFitMasks, ThePlainMaskHasABitForEachFitThatReaches)
+{
+    const std::int32_t fits[] = {0, 5, 4, 6, INT32_MAX, -3, 5};
+    EXPECT_EQ(planner::fitMaskPlain(fits, std::size(fits), 5), 0b1011010U);
+    EXPECT_EQ(planner::fitMaskPlain(fits, 3, 5), 0b010U);
+    EXPECT_EQ(planner::fitMaskPlain(fits, 0, 1), 0U);
 }
 
 } // namespace

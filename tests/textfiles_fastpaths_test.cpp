@@ -15,33 +15,6 @@ namespace {
 using namespace textfiles::detail;
 
 template <std::size_t Bytes>
-using StopBitsForm = std::uint64_t (*)(const std::uint8_t*);
-
-template <std::size_t Bytes>
-struct NamedForm {
-    const char* name;
-    StopBitsForm<Bytes> bits;
-};
-
-template <std::size_t Bytes>
-constexpr NamedForm<Bytes> stopBitsForms[] = {
-    {"portable", lineStopBitsPortable<Bytes>},
-#if BATCHCOUNTERS_SSE2
-    {"SSE2", lineStopBitsSse2<Bytes>},
-#endif
-    {"chosen", lineStopBits<Bytes>},
-};
-
-template <std::size_t Bytes>
-std::uint64_t plainStopBits(const std::uint8_t* from)
-{
-    std::uint64_t bits = 0;
-    for (std::size_t at = 0; at < Bytes; ++at)
-        bits |= std::uint64_t{isLineStop(from[at])} << at;
-    return bits;
-}
-
-template <std::size_t Bytes>
 void expectEveryByteAtEveryOffset(std::uint8_t background)
 {
     std::array<std::uint8_t, Bytes> bytes{};
@@ -49,9 +22,9 @@ void expectEveryByteAtEveryOffset(std::uint8_t background)
         for (std::size_t offset = 0; offset < Bytes; ++offset) {
             bytes.fill(background);
             bytes[offset] = static_cast<std::uint8_t>(value);
-            const std::uint64_t expected = plainStopBits<Bytes>(bytes.data());
-            for (const NamedForm<Bytes>& form : stopBitsForms<Bytes>)
-                ASSERT_EQ(form.bits(bytes.data()), expected) << form.name << ", " << Bytes << " bytes, byte " << value
+            const std::uint64_t expected = lineStopBitsPlain<Bytes>(bytes.data());
+            for (const auto& form : lineStopBitsForms<Bytes>())
+                ASSERT_EQ(form.form(bytes.data()), expected) << form.name << ", " << Bytes << " bytes, byte " << value
                                                              << " at " << offset << " among " << unsigned{background};
         }
     }

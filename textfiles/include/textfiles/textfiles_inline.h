@@ -4,24 +4,26 @@
 // (isLineStop). They search the buffered bytes for the first stop, many
 // bytes at a time:
 //
-//     lineStopBitsSse2      compares 16 bytes at once with CR and with 26
-//                           (PCMPEQB) and gathers the results (PMOVMSKB);
-//     lineStopBitsPortable  finds them eight bytes a word with the SWAR
-//                           zero-byte test (platform/swar.h).
+//     lineStopBitsPlain  tests the bytes one at a time: the definition;
+//     lineStopBitsSse2   compares 16 bytes at once with CR and with 26
+//                        (PCMPEQB) and gathers the results (PMOVMSKB);
+//     lineStopBitsSwar   finds them eight bytes a word with the SWAR
+//                        zero-byte test (platform/swar.h).
 //
-// Both give, one bit a byte, exactly the bytes for which isLineStop holds,
+// Each gives, one bit a byte, exactly the bytes for which isLineStop holds,
 // and lineStopBits is the one the build uses (platform/fastpaths.h).
-// tests/textfiles_fastpaths_test.cpp holds both, and lineStopWithin, to
-// lineStopPlain, the plain definition over a stretch, for every byte value
-// at every offset and every length up to a few stretches;
-// tests/textfiles_reading_test.cpp holds the operations to the reading
-// rules wherever a block of the file ends.
+// tests/textfiles_fastpaths_test.cpp holds the forms to lineStopBitsPlain,
+// and lineStopWithin to lineStopPlain, the plain definition over a
+// stretch, for every byte value at every offset and every length up to a
+// few stretches; tests/textfiles_reading_test.cpp holds the operations to
+// the reading rules wherever a block of the file ends.
 #pragma once
 
 #include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cstring>
+#include <vector>
 
 #include "fastpaths.h"
 #include "swar.h"
@@ -56,7 +58,7 @@ inline std::size_t lineStopPlain(const std::uint8_t* from, std::size_t count)
 // 64), one bit a byte, lowest first: bit i is set exactly when
 // isLineStop(from[i]).
 template <std::size_t Bytes>
-inline std::uint64_t lineStopBitsPortable(const std::uint8_t* from)
+inline std::uint64_t lineStopBitsSwar(const std::uint8_t* from)
 {
     static_assert(Bytes % 16 == 0 && Bytes <= 64);
     std::uint64_t stops = 0;
@@ -84,18 +86,33 @@ inline std::uint64_t lineStopBitsSse2(const std::uint8_t* from)
     }
     return stops;
 }
-template <std::size_t Bytes>
-inline std::uint64_t lineStopBits(const std::uint8_t* from)
-{
-    return lineStopBitsSse2<Bytes>(from);
-}
-#else
-template <std::size_t Bytes>
-inline std::uint64_t lineStopBits(const std::uint8_t* from)
-{
-    return lineStopBitsPortable<Bytes>(from);
-}
 #endif
+
+template <std::size_t Bytes>
+inline std::uint64_t lineStopBits(const std::uint8_t* from)
+{
+    return BATCHCOUNTERS_BUILD_FORM(lineStopBitsSwar<Bytes>, lineStopBitsSse2<Bytes>)(from);
+}
+
+// The plain definition over `Bytes` bytes, one bit a byte: bit i set
+// exactly when isLineStop(from[i]).
+template <std::size_t Bytes>
+inline std::uint64_t lineStopBitsPlain(const std::uint8_t* from)
+{
+    std::uint64_t bits = 0;
+    for (std::size_t at = 0; at < Bytes; ++at)
+        bits |= std::uint64_t{isLineStop(from[at])} << at;
+    return bits;
+}
+
+// The forms beside the plain definition, for the tests.
+template <std::size_t Bytes>
+using LineStopBitsForm = std::uint64_t (*)(const std::uint8_t*);
+template <std::size_t Bytes>
+std::vector<fastpaths::NamedForm<LineStopBitsForm<Bytes>>> lineStopBitsForms()
+{
+    return {{"Swar", lineStopBitsSwar<Bytes>}, BATCHCOUNTERS_WITH_SSE2({"Sse2", lineStopBitsSse2<Bytes>})};
+}
 
 // lineStopPlain, many bytes at a time (reading.cpp).
 std::size_t lineStopWithin(const std::uint8_t* from, std::size_t count);
