@@ -4,12 +4,12 @@
 //
 //   ScatteredTable  a table of a size fixed when it is made, reached at
 //                   scattered places (the hash table of previous requests):
-//                   on Linux in huge pages, through which a table much
+//                   on Linux in large pages, through which a table much
 //                   larger than the processor's caches is reached far
 //                   faster;
 //   GrowingTable    a table that grows as it is filled, reached near where
 //                   it was last written (the end tree's levels): in the
-//                   system's own pages, as gathering huge pages costs more
+//                   system's own pages, as gathering large pages costs more
 //                   than they gain there.
 //
 // Small tables come from the ordinary heap.

@@ -9,8 +9,10 @@ namespace textfiles {
 
 namespace {
 
-// Runs before main in every program that links the layer (it uses
-// verifyIo, which lives here), so before the program opens any file.
+// Runs before main in every program that links the layer, so before the
+// program opens any file: every such program ends through haltProgram or
+// the stop of verifyIo (stopWithReport), which live here, so this file is
+// always linked in.
 const bool hostTakenOver = [] {
     platform::calls.openMissingStandardStreams();
     platform::calls.keepFailuresAsErrors();
