@@ -48,6 +48,13 @@
 //             that is not here must be unchanged, and no other file may appear
 //   stdout    the exact standard output (absent: nothing)
 //
+// Through a launcher (Wine), a run that fails, and whose standard error
+// shows that Wine itself failed to run the program (wine_failures.h: a
+// server that went away, a start-up that failed), is made again in a fresh
+// folder, up to three runs in all; where Wine fails every time, the runner
+// says so with Wine's words instead of judging the program. A run whose
+// failure is the program's own is never made again.
+//
 // Exit status: 0 pass, 1 fail, 77 skipped (a directive this run cannot stage).
 // On every way out, a failure and a signal to the runner included, the test
 // file system is unmounted and the scratch folder removed.
@@ -74,10 +81,12 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fault_words.h"
 #include "faulty_mount.h"
+#include "wine_failures.h"
 
 namespace fs = std::filesystem;
 
@@ -467,7 +476,7 @@ std::set<std::string> filesIn(const fs::path& folder)
 }
 
 // Compares the work folder after the run with what the case expects.
-bool checkFolder(const Case& testCase, const fs::path& caseFolder, const fs::path& work)
+bool checkFolder(const Case& testCase, const fs::path& caseFolder, const fs::path& work, std::ostream& report)
 {
     bool good = true;
     const fs::path given = caseFolder / "given";
@@ -484,8 +493,8 @@ bool checkFolder(const Case& testCase, const fs::path& caseFolder, const fs::pat
             const bool stillThere = testCase.links.count(name) != 0 ? fs::is_symlink(fs::symlink_status(path))
                                                                     : fs::is_directory(fs::symlink_status(path));
             if (!stillThere) {
-                std::cout << name << ": the staged " << (testCase.links.count(name) ? "link" : "folder")
-                          << " was replaced\n";
+                report << name << ": the staged " << (testCase.links.count(name) ? "link" : "folder")
+                       << " was replaced\n";
                 good = false;
             }
             continue;
@@ -496,23 +505,22 @@ bool checkFolder(const Case& testCase, const fs::path& caseFolder, const fs::pat
         else if (givenNames.count(name) != 0)
             expected = given / name;
         else {
-            std::cout << name << ": a file appeared that should not exist, holding " << visible(readBytes(path))
-                      << '\n';
+            report << name << ": a file appeared that should not exist, holding " << visible(readBytes(path)) << '\n';
             good = false;
             continue;
         }
         const std::string want = readBytes(expected);
         const std::string have = readBytes(path);
         if (want != have) {
-            std::cout << name << (resultNames.count(name) ? ": expected " : ": should be unchanged, ") << visible(want)
-                      << "\n"
-                      << std::string(name.size(), ' ') << "  but holds " << visible(have) << '\n';
+            report << name << (resultNames.count(name) ? ": expected " : ": should be unchanged, ") << visible(want)
+                   << "\n"
+                   << std::string(name.size(), ' ') << "  but holds " << visible(have) << '\n';
             good = false;
         }
     }
     for (const std::string& name : resultNames) {
         if (!fs::exists(fs::symlink_status(work / name))) {
-            std::cout << name << ": expected " << visible(readBytes(result / name)) << " but the file is missing\n";
+            report << name << ": expected " << visible(readBytes(result / name)) << " but the file is missing\n";
             good = false;
         }
     }
@@ -674,27 +682,26 @@ fs::path mountFaults(const Options& options, const Case& testCase)
 }
 
 // Compares what the program did with what the case expects, telling every
-// difference.
-bool judge(const Options& options, const Case& testCase, const Outcome& outcome)
+// difference to `report`.
+bool judge(const Options& options, const Case& testCase, const Outcome& outcome, std::ostream& report)
 {
     bool good = true;
     if (outcome.status != testCase.status) {
-        std::cout << "exit status: expected " << testCase.status << " but got " << outcome.status << '\n';
+        report << "exit status: expected " << testCase.status << " but got " << outcome.status << '\n';
         good = false;
     }
     const std::string wantOut = readBytes(options.caseFolder / "stdout");
     if (outcome.out != wantOut) {
-        std::cout << "stdout: expected " << visible(wantOut) << "\n        but got  " << visible(outcome.out) << '\n';
+        report << "stdout: expected " << visible(wantOut) << "\n        but got  " << visible(outcome.out) << '\n';
         good = false;
     }
     if (testCase.stderrPrefix ? outcome.err.rfind(*testCase.stderrPrefix, 0) != 0 : !outcome.err.empty()) {
-        std::cout << "stderr: expected "
-                  << (testCase.stderrPrefix ? "to begin with " + visible(*testCase.stderrPrefix)
-                                            : std::string("nothing"))
-                  << "\n        but got  " << visible(outcome.err) << '\n';
+        report << "stderr: expected "
+               << (testCase.stderrPrefix ? "to begin with " + visible(*testCase.stderrPrefix) : std::string("nothing"))
+               << "\n        but got  " << visible(outcome.err) << '\n';
         good = false;
     }
-    return checkFolder(testCase, options.caseFolder, leftovers.scratch / "work") && good;
+    return checkFolder(testCase, options.caseFolder, leftovers.scratch / "work", report) && good;
 }
 
 // A coverage build's profiles of a program run as another user, moved to
@@ -718,6 +725,38 @@ void catchStopSignals()
         sigaction(number, &action, nullptr);
 }
 
+// How often a case is run when Wine itself fails to run the program, and
+// how long the runs after the first wait (a server that was shutting down
+// is gone by then, and the next run's client starts one).
+constexpr int wineRuns = 3;
+constexpr auto wineRetryPause = std::chrono::seconds(1);
+
+struct Verdict {
+    bool good = false;
+    std::string differences;
+    std::string wineFailure; // Wine's own lines, where Wine failed to run it
+};
+
+// Stages the case afresh, runs the program and judges what it did.
+Verdict runOnce(const Options& options, const Case& testCase)
+{
+    const fs::path toRun = stageWork(options, testCase);
+    const fs::path runFolder = mountFaults(options, testCase);
+    std::vector<std::string> command = options.launcher;
+    command.push_back(toRun.string());
+    const Outcome outcome = run(testCase, runFolder, command);
+    leftovers.mount.reset();
+    Verdict verdict;
+    std::ostringstream differences;
+    verdict.good = judge(options, testCase, outcome, differences);
+    verdict.differences = differences.str();
+    // Only a run that failed is Wine's failure: a program whose case
+    // passes ran whatever Wine said besides.
+    if (!verdict.good && !options.launcher.empty())
+        verdict.wineFailure = wine_failures::wineFailureIn(outcome.err, !outcome.out.empty());
+    return verdict;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -732,14 +771,22 @@ int main(int argc, char** argv)
     if (const std::string reason = reasonToSkip(options, testCase); !reason.empty())
         skip(reason);
 
-    const fs::path toRun = stageWork(options, testCase);
-    const fs::path runFolder = mountFaults(options, testCase);
-    std::vector<std::string> command = options.launcher;
-    command.push_back(toRun.string());
-    const Outcome outcome = run(testCase, runFolder, command);
-    leftovers.mount.reset();
-
-    const bool good = judge(options, testCase, outcome);
-    keepProfiles(testCase, profileFile.empty() ? nullptr : profileFile.c_str());
-    leave(good ? passed : failed);
+    // A run that Wine failed is made again in a fresh folder; a failure of
+    // the program itself never is.
+    for (int runs = 1;; ++runs) {
+        const Verdict verdict = runOnce(options, testCase);
+        if (verdict.wineFailure.empty()) {
+            std::cout << verdict.differences;
+            keepProfiles(testCase, profileFile.empty() ? nullptr : profileFile.c_str());
+            leave(verdict.good ? passed : failed);
+        }
+        if (runs == wineRuns)
+            giveUp("Wine failed to run the program, " + std::to_string(wineRuns) +
+                   " times (not a failure of the program); the last time it said:\n" +
+                   verdict.wineFailure.substr(0, verdict.wineFailure.size() - 1));
+        std::cout << "case_runner: Wine failed to run the program, which runs once more; it said:\n"
+                  << verdict.wineFailure;
+        cleanUp();
+        std::this_thread::sleep_for(wineRetryPause);
+    }
 }

@@ -1,9 +1,14 @@
 # The programs are built for Windows and run under Wine: the whole-program
 # cases, each through a case_runner built for this machine with Wine as the
 # launcher, and the unit tests of the file layer, of rudeziv's file boundary
-# and of dadora's walk, built for Windows with GoogleTest from its sources.
+# and of dadora's walk, built for Windows with GoogleTest from its sources,
+# each through wine-run. Both run a program again where Wine itself failed
+# to run it (its server went away, or did not start), and only then.
 # One Wine server serves the whole run: the wine.start fixture starts it (and
-# makes the Wine prefix the first time), wine.stop ends it. The 32-bit programs run in a 32-bit prefix of their own.
+# makes the Wine prefix the first time), and it stays until wine.stop ends
+# it, after the last test, whether the tests passed or not; every test runs
+# in its prefix with its server. The 32-bit programs run in a 32-bit prefix
+# of their own.
 set(CASE_RUNNER "${PROJECT_SOURCE_DIR}/build/release/tests/case_runner" CACHE FILEPATH
     "case_runner built for this machine (by the release preset)")
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
@@ -20,6 +25,7 @@ set(case_runner ${CASE_RUNNER})
 set(case_launcher --launcher ${WINE})
 get_filename_component(runner_folder ${CASE_RUNNER} DIRECTORY)
 set(case_fuse --fuse ${runner_folder}/faulty_fs)
+set(wine_run ${CMAKE_CURRENT_SOURCE_DIR}/wine-run ${runner_folder}/wine_failed ${WINE})
 add_program_cases(rudeziv)
 add_program_cases(zaroru)
 add_program_cases(dadora)
@@ -34,7 +40,7 @@ add_executable(textfiles_test textfiles_reading_test.cpp textfiles_files_test.cp
 target_link_libraries(textfiles_test PRIVATE textfiles hostcalls test_main)
 target_include_directories(textfiles_test PRIVATE ${PROJECT_SOURCE_DIR}/textfiles)
 link_runtime_statically(textfiles_test)
-add_test(NAME textfiles_test COMMAND ${WINE} $<TARGET_FILE:textfiles_test>)
+add_test(NAME textfiles_test COMMAND ${wine_run} $<TARGET_FILE:textfiles_test>)
 set_tests_properties(textfiles_test PROPERTIES LABELS unit)
 # The planner held to the linear scan, the sizes of its tables on this
 # platform's word size, and its file boundary with the host's calls failing,
@@ -42,7 +48,7 @@ set_tests_properties(textfiles_test PROPERTIES LABELS unit)
 add_executable(planner_test planner_test.cpp planner_sizing_test.cpp planner_files_test.cpp planner_fastpaths_test.cpp)
 target_link_libraries(planner_test PRIVATE planner test_main)
 link_runtime_statically(planner_test)
-add_test(NAME planner_test COMMAND ${WINE} $<TARGET_FILE:planner_test>)
+add_test(NAME planner_test COMMAND ${wine_run} $<TARGET_FILE:planner_test>)
 set_tests_properties(planner_test PROPERTIES LABELS unit)
 
 # dadora's walk held to the step-by-step walk with each form of its rounds,
@@ -53,12 +59,12 @@ set_tests_properties(planner_test PROPERTIES LABELS unit)
 add_executable(pairing_test pairing_test.cpp)
 target_link_libraries(pairing_test PRIVATE pairing pairing_emulated test_main)
 link_runtime_statically(pairing_test)
-add_test(NAME pairing_test COMMAND ${WINE} $<TARGET_FILE:pairing_test>)
+add_test(NAME pairing_test COMMAND ${wine_run} $<TARGET_FILE:pairing_test>)
 set_tests_properties(pairing_test PROPERTIES LABELS unit)
 add_executable(fastpaths_test textfiles_fastpaths_test.cpp pairing_fastpaths_test.cpp)
 target_link_libraries(fastpaths_test PRIVATE textfiles pairing pairing_emulated fastpaths test_main)
 link_runtime_statically(fastpaths_test)
-add_test(NAME fastpaths_test COMMAND ${WINE} $<TARGET_FILE:fastpaths_test>)
+add_test(NAME fastpaths_test COMMAND ${wine_run} $<TARGET_FILE:fastpaths_test>)
 set_tests_properties(fastpaths_test PROPERTIES LABELS unit)
 
 set(wine_environment

@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 
+#include "batch_ring.h"
 #include "fault_host.h"
 #include "planner.h"
 #include "planner_reference.h"
@@ -126,9 +129,16 @@ TEST(Plan, ReadingAheadOutOfMemoryFailsTheCount)
 // read again and counted forwards. Either way the count is the linear
 // scan's, reads of any size and a tail the file does not hold included, and
 // a read that fails while the distinct items are counted ends the file.
+// Files of 600,000 items are read ahead on the reading thread, some twenty
+// batches of its ring: the count of distinct items stops while the reader
+// is batches ahead (in the first batch handed over, in the middle, near the
+// end) or only once it has finished (item 0 of the tail), and the file is
+// then read ahead again for the forward count; a read fails on that
+// thread; the file holds fewer items than it claims on either count.
 TEST(Plan, DistinctItemsFirstGiveTheLinearScansCount)
 {
     testing_support::ScratchFolder folder;
+    constexpr std::size_t readAhead = 600000;
     const struct {
         const char* name;
         std::int32_t slots;
@@ -137,6 +147,7 @@ TEST(Plan, DistinctItemsFirstGiveTheLinearScansCount)
         std::size_t newItemAt;    // where item 70000 + distinct comes, or 0
         std::int32_t claimedMore; // requests claimed beyond those held
         int failingRead;          // 0: none
+        std::size_t length = 30000;
     } cases[] = {
         {"all fit", 50, 50, 0, 0, 0, 0},
         {"all fit, a tail of zeros", 50, 50, 0, 0, 9, 0},
@@ -145,11 +156,19 @@ TEST(Plan, DistinctItemsFirstGiveTheLinearScansCount)
         {"many too many later", 60, 3000, 0, 0, 0, 0},
         {"a wide item one too many", 50, 50, 0, 12000, 3, 0},
         {"a read fails before more come", 50, 50, 0, 29000, 0, 4},
+        {"read ahead: all fit", 50, 50, 0, 0, 0, 0, readAhead},
+        {"read ahead: all fit, a tail of zeros", 50, 50, 0, 0, 9, 0, readAhead},
+        {"read ahead: item 0 of the tail is one too many", 40, 40, 1, 0, 5, 0, readAhead},
+        {"read ahead: many too many from the first batch handed over", 60, 3000, 0, 0, 0, 0, readAhead},
+        {"read ahead: one too many in the middle", 50, 50, 0, 200000, 0, 0, readAhead},
+        {"read ahead: one too many near the end, a tail of zeros", 50, 50, 0, 590000, 4, 0, readAhead},
+        {"read ahead: a read fails before more come", 50, 50, 0, 590000, 0, 150, readAhead},
+        {"read ahead: counted forwards at once, a tail of zeros", 9, 3000, 0, 0, 6, 0, readAhead},
     };
     std::mt19937 random(8);
     for (const auto& c : cases) {
         // The first items are only the first few values, so that they fit.
-        Items items(30000);
+        Items items(c.length);
         for (std::size_t at = 0; at < items.size(); ++at) {
             const std::uint32_t values = at < 8000 ? std::min<std::uint32_t>(c.distinct, 10) : c.distinct;
             items[at] = static_cast<std::int32_t>(random() % values) + c.lowest;
@@ -229,5 +248,81 @@ TEST(Plan, TheSecondReadIsOfTheFileTheFirstOneRead)
         planner::countRequests();
         EXPECT_EQ(planner::misses, expected) << (replace ? "replaced" : "removed");
         EXPECT_GE(SwappingHost::rewinds, 1) << "the file was never read again";
+    }
+}
+
+// The ring between the reading thread and the counting one, with each side
+// in turn the slower, so that the reader waits for room as well as the
+// counter for a batch: every batch arrives once, in order, whole and with
+// its count; a counter that stops wakes a reader that waits for room; a
+// reader that fails hands over the batches before its failure, then the
+// failure.
+TEST(BatchRing, HandsEveryBatchOverInOrderWhicheverSideWaits)
+{
+    using planner::BatchRing;
+    const struct {
+        const char* name;
+        std::uint32_t batches;
+        bool slowReader;
+        bool slowCounter;
+        std::uint32_t counterStopsAt; // the batch the counter stops at, or batches
+        std::uint32_t readerFailsAt;  // the batch the reader fails at, or batches
+    } cases[] = {
+        {"the counter waits", 24, true, false, 24, 24},
+        {"the reader waits for room", 24, false, true, 24, 24},
+        {"the counter stops while the reader waits for room", 24, false, true, 9, 24},
+        {"the counter stops at the first batch", 24, false, false, 0, 24},
+        {"the reader fails while the counter waits", 24, true, false, 24, 13},
+        {"the reader fails at once", 24, false, false, 24, 0},
+    };
+    // Each batch's count differs, and each item tells its batch and place.
+    const auto countOf = [](std::size_t batch) { return BatchRing::batchItems - batch % 5 * 1000; };
+    const auto itemOf = [](std::size_t batch, std::size_t at) {
+        return static_cast<std::int32_t>(batch * 100000 + at);
+    };
+    const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
+    for (const auto& c : cases) {
+        BatchRing ring;
+        std::uint32_t handedOver = 0;
+        std::thread reader([&] {
+            for (; handedOver < c.batches; ++handedOver) {
+                if (handedOver == c.readerFailsAt) {
+                    ring.finish(std::make_exception_ptr(std::bad_alloc()));
+                    return;
+                }
+                std::int32_t* const batch = ring.batchToFill();
+                if (batch == nullptr)
+                    break;
+                for (std::size_t at = 0; at < countOf(handedOver); ++at)
+                    batch[at] = itemOf(handedOver, at);
+                if (c.slowReader)
+                    pause();
+                ring.handOver(countOf(handedOver));
+            }
+            ring.finish();
+        });
+        // The counter stops as the count does: with a batch taken and not
+        // given back.
+        std::uint32_t taken = 0;
+        bool intact = true;
+        const std::int32_t* batch = nullptr;
+        std::size_t count = 0;
+        while (ring.takeBatch(batch, count)) {
+            intact = count == countOf(taken);
+            for (std::size_t at = 0; intact && at < count; ++at)
+                intact = batch[at] == itemOf(taken, at);
+            if (!intact || taken == c.counterStopsAt)
+                break;
+            if (c.slowCounter)
+                pause();
+            ring.giveBack();
+            ++taken;
+        }
+        ring.abandon();
+        reader.join();
+        EXPECT_TRUE(intact) << c.name << ", batch " << taken;
+        EXPECT_EQ(taken, std::min(c.counterStopsAt, c.readerFailsAt)) << c.name;
+        EXPECT_EQ(ring.failure != nullptr, c.readerFailsAt < c.batches) << c.name;
+        EXPECT_LE(handedOver, taken + BatchRing::slotCount) << c.name;
     }
 }
