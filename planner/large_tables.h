@@ -2,11 +2,12 @@
 // (zeroed_room.h): it comes zeroed, and only the pages that are touched are
 // ever given memory. The two kinds of table differ by how they are reached:
 //
-//   ScatteredTable  a table of a size fixed when it is made, reached at
-//                   scattered places (the hash table of previous requests):
-//                   on Linux in large pages, through which a table much
-//                   larger than the processor's caches is reached far
-//                   faster;
+//   FixedTable      a table of a size fixed when it is made: where it is
+//                   reached at scattered places (the hash table of previous
+//                   requests), on Linux in large pages, through which a
+//                   table much larger than the processor's caches is
+//                   reached far faster; where it is reached in order (the
+//                   count's blocks of the file), in the system's own pages;
 //   GrowingTable    a table that grows as it is filled, reached near where
 //                   it was last written (the end tree's levels): in the
 //                   system's own pages, as gathering large pages costs more
@@ -64,29 +65,28 @@ using GrowingTable = std::vector<T, InOrderRoom<T>>;
 // A table of `count` zeroes that are never written to set it up: only the
 // entries that are used take memory.
 template <typename T>
-struct ScatteredTable {
+struct FixedTable {
     T* entries = nullptr;
     std::size_t count = 0;
 
-    explicit ScatteredTable(std::size_t size)
-        : entries(static_cast<T*>(takeLargeRoom(bytesOfEntries<T>(size), platform::RoomUse::Scattered))),
-          count(size)
+    explicit FixedTable(std::size_t size, platform::RoomUse use = platform::RoomUse::Scattered)
+        : entries(static_cast<T*>(takeLargeRoom(bytesOfEntries<T>(size), use))), count(size)
     {
     }
-    ScatteredTable(const ScatteredTable&) = delete;
-    ScatteredTable& operator=(const ScatteredTable&) = delete;
-    ScatteredTable(ScatteredTable&& other) noexcept : entries(other.entries), count(other.count)
+    FixedTable(const FixedTable&) = delete;
+    FixedTable& operator=(const FixedTable&) = delete;
+    FixedTable(FixedTable&& other) noexcept : entries(other.entries), count(other.count)
     {
         other.entries = nullptr;
         other.count = 0;
     }
-    ScatteredTable& operator=(ScatteredTable&& other) noexcept
+    FixedTable& operator=(FixedTable&& other) noexcept
     {
         std::swap(entries, other.entries);
         std::swap(count, other.count);
         return *this;
     }
-    ~ScatteredTable()
+    ~FixedTable()
     {
         if (entries != nullptr)
             giveBackLargeRoom(entries, count * sizeof(T));

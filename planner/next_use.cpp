@@ -13,6 +13,7 @@
 
 #include <cassert>
 #include <memory>
+#include <vector>
 
 #include "planner.h"
 #include "previous_requests.h"
@@ -63,6 +64,81 @@ NextUseLinks finishLinkingRequests()
     const NextUseLinks links = linking->links;
     linking.reset();
     return links;
+}
+
+struct SharedLinks {
+    struct Owner {
+        PreviousRequests previous;
+        std::int64_t repeats = 0;
+    };
+    std::vector<std::unique_ptr<Owner>> owners;
+    std::uint32_t multiplier = 0;
+};
+
+SharedLinks* startSharedLinks(unsigned owners)
+{
+    auto links = std::make_unique<SharedLinks>();
+    for (unsigned owner = 0; owner < owners; ++owner)
+        links->owners.push_back(std::make_unique<SharedLinks::Owner>());
+    links->multiplier = static_cast<std::uint32_t>(drawMultiplier()) | 1;
+    return links.release();
+}
+
+void finishSharedLinks(SharedLinks* links) { delete links; }
+
+std::uint8_t ownerOf(const SharedLinks& links, std::int32_t item)
+{
+    const std::uint32_t hash = static_cast<std::uint32_t>(item) * links.multiplier;
+    return static_cast<std::uint8_t>((std::uint64_t{hash} * links.owners.size()) >> 32);
+}
+
+namespace {
+
+// One lookup of a link, as buildNextUse makes it.
+std::int32_t linkOne(PreviousRequests& previous, std::int32_t item, std::uint32_t position, std::int64_t& repeats)
+{
+    const std::uint32_t previousPlusOne = previous.exchange(item, position);
+    const bool repeat = previousPlusOne == position && position != 0;
+    repeats += repeat ? 1 : 0;
+    return repeat ? 0 : static_cast<std::int32_t>(previousPlusOne);
+}
+
+} // namespace
+
+void linkOwnedRequests(SharedLinks& links, unsigned owner, const std::int32_t* items, const std::uint8_t* owners,
+                       std::size_t count, std::uint32_t base, std::int32_t* fits)
+{
+    SharedLinks::Owner& share = *links.owners[owner];
+    // The owner's items are found first, so that each lookup's entry can
+    // be fetched ahead.
+    std::size_t owned = 0;
+    for (std::size_t index = 0; index < count; ++index) {
+        fits[owned] = static_cast<std::int32_t>(index);
+        owned += owners[index] == owner ? 1 : 0;
+    }
+    std::int64_t repeats = 0;
+    for (std::size_t at = 0; at < owned; ++at) {
+        if (at + prefetchDistance < owned)
+            share.previous.prefetch(items[fits[at + prefetchDistance]]);
+        const auto index = static_cast<std::uint32_t>(fits[at]);
+        fits[at] = linkOne(share.previous, items[index], base + index, repeats);
+    }
+    share.repeats += repeats;
+}
+
+NextUseLinks finishOwnedLinks(SharedLinks& links, std::uint32_t linked)
+{
+    NextUseLinks made;
+    made.linked = linked;
+    for (const auto& share : links.owners)
+        made.repeats += share->repeats;
+    return made;
+}
+
+std::int32_t linkOwnedItemZero(SharedLinks& links, std::uint32_t position)
+{
+    SharedLinks::Owner& share = *links.owners[ownerOf(links, 0)];
+    return linkOne(share.previous, 0, position, share.repeats);
 }
 
 } // namespace planner

@@ -27,4 +27,24 @@ void buildNextUse(std::int32_t* items, std::size_t count);
 std::uint32_t requestsLinked();
 NextUseLinks finishLinkingRequests();
 
+// The links shared out among threads, for the count on several processors
+// (parallel_count.cpp): each thread that links owns the items of one share
+// and keeps their previous requests, so that the lookups of many items,
+// each waiting on memory, are made at once.
+struct SharedLinks;
+SharedLinks* startSharedLinks(unsigned owners);
+void finishSharedLinks(SharedLinks* links);
+// Which share an item is in.
+std::uint8_t ownerOf(const SharedLinks& links, std::int32_t item);
+// buildNextUse for the requests of a block that `owners` gives to `owner`,
+// the block's first at position `base`: their fits, in request order, go to
+// `fits`.
+void linkOwnedRequests(SharedLinks& links, unsigned owner, const std::int32_t* items, const std::uint8_t* owners,
+                       std::size_t count, std::uint32_t base, std::int32_t* fits);
+// The links made, when every owner is done: the repeats of them all.
+NextUseLinks finishOwnedLinks(SharedLinks& links, std::uint32_t linked);
+// Links the item 0 of the requests the file claims but does not hold, at
+// `position`, once every owner is done; returns its fit.
+std::int32_t linkOwnedItemZero(SharedLinks& links, std::uint32_t position);
+
 } // namespace planner

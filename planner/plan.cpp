@@ -47,8 +47,13 @@
 // items, K = 10, 1000 and 100000).
 #include <algorithm>
 #include <cstdint>
+#include <new>
+#include <vector>
 
 #include "distinct_count.h"
+#include "host_calls.h"
+#include "parallel_count.h"
+#include "plan.h"
 #include "next_use.h"
 #include "planner.h"
 #include "read_ahead.h"
@@ -68,6 +73,21 @@ std::int32_t firstBatch[firstBatchSize];
 // few to count, and the two then take the time of the slower one. Below it,
 // starting the thread would cost more than it saves.
 constexpr std::uint32_t readAheadFrom = std::uint32_t{1} << 18;
+
+// The count is shared out where the file's items take this many bytes or
+// more, a helper for each so many of them, and no more than eight: the
+// links and the count each keep a thread busy, which the reading of eight
+// keeps fed.
+constexpr std::uint64_t sharedFrom = std::uint64_t{1} << 19;
+constexpr std::uint64_t bytesPerReader = std::uint64_t{1} << 19;
+constexpr std::uint64_t mostReaders = 8;
+
+// Whether the rest of a file read in order is read on a thread of its own:
+// where it is long, and a second processor runs that thread.
+bool readingThreadFor(std::uint32_t left)
+{
+    return left >= readAheadFrom && (!sharing.automatic || platform::calls.processorsAvailable() >= 2);
+}
 
 bool allFromZeroTo65535(const std::int32_t* items, std::size_t count)
 {
@@ -94,7 +114,7 @@ void countAllOnTracks(RequestFile& in, std::int32_t* first, std::size_t got, std
     startCountingMisses();
     buildNextUse(first, got);
     countMisses(first, got);
-    (void)countBatches(in, left, buildNextUse, countOnTracks, left >= readAheadFrom);
+    (void)countBatches(in, left, buildNextUse, countOnTracks, readingThreadFor(left));
     if (static_cast<std::int64_t>(requestsLinked()) < requestCount) {
         std::int32_t itemZero = 0;
         buildNextUse(&itemZero, 1);
@@ -109,6 +129,77 @@ void countAllOnTracks(RequestFile& in, std::int32_t* first, std::size_t got, std
 // only the distinct items while they all fit, if the first ones do.
 // Returns false when they came to more than the slots: the count is then
 // still to be made, from the start.
+// Whether the first items of the file (the first batch) are all from 0 to
+// 65535 and their distinct items fit in the slots.
+bool firstItemsFit(const std::int32_t* items, std::size_t count)
+{
+    if (count == 0 || !allFromZeroTo65535(items, count))
+        return false;
+    std::vector<bool> seen(std::size_t{1} << 16);
+    std::int64_t distinct = 0;
+    for (std::size_t index = 0; index < count; ++index) {
+        distinct += seen[static_cast<std::size_t>(items[index])] ? 0 : 1;
+        seen[static_cast<std::size_t>(items[index])] = true;
+    }
+    return distinct <= capacity;
+}
+
+// How many readers the count of a file of `bytes` bytes of items takes on
+// several processors, 0 for none: one fewer than the processors (the
+// counting thread is one of them), and no more than the file can keep busy.
+unsigned readersFor(std::uint64_t bytes)
+{
+    if (!sharing.automatic)
+        return sharing.readers;
+    const unsigned processors = platform::calls.processorsAvailable();
+    if (processors < 2 || bytes < sharedFrom)
+        return 0;
+    const std::uint64_t fileCanUse = bytes / bytesPerReader + 1;
+    return static_cast<unsigned>(std::min<std::uint64_t>({processors - 1, fileCanUse, mostReaders}));
+}
+
+// The count on several processors, where the file is a regular one long
+// enough to be shared out; false where it was not made (the file cannot be
+// read from places, or the system gave too few threads). `fit` is false
+// where the distinct items, counted first, came to more than the slots.
+bool countShared(RequestFile& in, bool distinctFirst, bool& fit)
+{
+    std::uint64_t fileBytes = 0;
+    if (!in.opened || in.failed || !platform::calls.sizeOf(in.handle, fileBytes))
+        return false;
+    const std::uint64_t itemsStart = bytesTaken(in);
+    const unsigned readers = readersFor(fileBytes > itemsStart ? fileBytes - itemsStart : 0);
+    if (readers == 0)
+        return false;
+    // The first batch is only looked at, from a copy of the stream: the
+    // blocks read it again. Where its items are wide, the links are shared
+    // out among the helpers.
+    RequestFile lookAhead = in;
+    const auto left = static_cast<std::uint32_t>(std::max(requestCount, 0));
+    const std::size_t got = readRequestItems(lookAhead, firstBatch, std::min<std::size_t>(left, firstBatchSize));
+    const BlockSharing blocks{readers, sharing.blockBytes, !allFromZeroTo65535(firstBatch, got)};
+    if (distinctFirst && firstItemsFit(firstBatch, got)) {
+        const BlockCountEnd end = countInBlocks(in, itemsStart, fileBytes, blocks, BlockCount::DistinctItems);
+        if (end != BlockCountEnd::NoThreads) {
+            fit = end == BlockCountEnd::Counted;
+            return true;
+        }
+    }
+    return countInBlocks(in, itemsStart, fileBytes, blocks, BlockCount::OnTracks) != BlockCountEnd::NoThreads;
+}
+
+// countShared, where the memory its helpers take (their tables, their
+// blocks, their stacks) can be had; false where it cannot: the count is
+// then made in order, in less room.
+bool countSharedWithinMemory(RequestFile& in, bool distinctFirst, bool& fit)
+{
+    try {
+        return countShared(in, distinctFirst, fit);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 bool countFile(RequestFile& in, bool distinctFirst)
 {
     // Without slots every request misses, whatever the items are.
@@ -116,6 +207,9 @@ bool countFile(RequestFile& in, bool distinctFirst)
         misses = std::max(requestCount, 0);
         return true;
     }
+    bool fit = true;
+    if (countSharedWithinMemory(in, distinctFirst, fit))
+        return fit;
     // The first batch decides how the file is counted.
     auto left = static_cast<std::uint32_t>(std::max(requestCount, 0));
     const std::size_t got = readRequestItems(in, firstBatch, std::min<std::size_t>(left, firstBatchSize));
@@ -123,7 +217,7 @@ bool countFile(RequestFile& in, bool distinctFirst)
     if (distinctFirst && got > 0 && allFromZeroTo65535(firstBatch, got)) {
         startCountingDistinct();
         if (countDistinctWhileTheyFit(firstBatch, got)) {
-            const bool fit = countBatches(in, left, asRead, countDistinctWhileTheyFit, left >= readAheadFrom);
+            const bool fit = countBatches(in, left, asRead, countDistinctWhileTheyFit, readingThreadFor(left));
             return finishCountingDistinct() && fit;
         }
         (void)finishCountingDistinct(); // the first batch alone is more than the slots
@@ -133,6 +227,8 @@ bool countFile(RequestFile& in, bool distinctFirst)
 }
 
 } // namespace
+
+CountSharing sharing;
 
 void countRequests()
 {

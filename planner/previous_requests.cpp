@@ -16,7 +16,7 @@ void PositionHashTable::resize(unsigned newBits)
 {
     if (newBits >= 8 * sizeof(std::size_t))
         throw std::bad_alloc(); // more buckets than a size can count
-    ScatteredTable<PositionBucket> old(std::size_t{1} << newBits);
+    FixedTable<PositionBucket> old(std::size_t{1} << newBits);
     std::swap(old, buckets);
     bits = newBits;
     // Every item is new to the table, and the table has room: each goes to

@@ -30,7 +30,7 @@ std::uint64_t drawMultiplier();
 // Positions are held plus one, so that 0 is a free entry and a new table
 // needs no setting up.
 struct PositionHashTable {
-    ScatteredTable<PositionBucket> buckets{0};
+    FixedTable<PositionBucket> buckets{0};
     unsigned bits = 0; // of the number of buckets; 0 before the table is made
     std::size_t used = 0;
     std::uint64_t multiplier = 0;

@@ -41,23 +41,32 @@ constexpr unsigned char endOfTextMark = 0x1A;
 constexpr std::uint64_t magnitudeCeiling = (std::uint64_t{1} << 31) + 1;
 
 // Digits are taken eight at a time, with loads that may reach past the
-// bytes read; the block keeps room for them behind its sentinel.
+// bytes read; the buffer keeps room for them behind its sentinel.
 constexpr std::size_t wordBytes = digitWordBytes;
-constexpr std::size_t blockSlack = 2 * wordBytes;
+static_assert(requestBufferSlack >= 2 * wordBytes && requestBufferFront >= wholeDigitsBytes);
 // A number whose sign, up to fifteen digits and the byte that ends it all
 // lie in the bytes read is taken in one step.
 constexpr std::ptrdiff_t wholeNumberBytes = 1 + 2 * wordBytes;
 
-// The file is read in large blocks straight into this buffer. The bytes
-// read always end with endOfTextMark as a sentinel: it is neither white
-// space, sign nor digit, so every scanning loop stops on it without testing
-// the end, and only then asks whether it stopped at the end. A real 0x1A
-// never stays in a block, because the block is cut in front of it. The
-// sixteen bytes that end a number are loaded at once
-// (valueOfDigitsEndingAt), so the buffer keeps room for them in front of
-// the block too.
-unsigned char blockStorage[wholeDigitsBytes + requestBlockSize + blockSlack] = {};
-unsigned char* const block = blockStorage + wholeDigitsBytes;
+// The file is read in large blocks straight into a buffer (this one for
+// the stream that reads in order). The bytes read always end with
+// endOfTextMark as a sentinel: it is neither white space, sign nor digit,
+// so every scanning loop stops on it without testing the end, and only then
+// asks whether it stopped at the end. A real 0x1A never stays in a block,
+// because the block is cut in front of it. The sixteen bytes that end a
+// number are loaded at once (valueOfDigitsEndingAt), so the buffer keeps
+// room for them in front of the block too.
+unsigned char blockStorage[requestBufferFront + requestBlockSize + requestBufferSlack] = {};
+
+// Starts a stream's buffer empty, the next block to begin at `at`.
+void startBuffer(RequestFile& in, unsigned char* block, std::size_t capacity, std::uint64_t at)
+{
+    in.block = block;
+    in.blockCapacity = capacity;
+    in.next = in.end = block;
+    block[0] = endOfTextMark;
+    in.blockAt = in.nextAt = at;
+}
 
 // Loads the next block, as much as one read gives; false when there is
 // none. A read error ends the text like the end of the file: the planner
@@ -65,19 +74,30 @@ unsigned char* const block = blockStorage + wholeDigitsBytes;
 bool loadNextBlock(RequestFile& in)
 {
     std::int32_t got = 0;
-    if (!in.exhausted &&
-        platform::calls.readSome(in.handle, block, static_cast<std::int32_t>(requestBlockSize), got) != 0)
-        got = 0;
-    if (got <= 0)
-        in.exhausted = true;
-    if (const void* mark = std::memchr(block, endOfTextMark, static_cast<std::size_t>(std::max(got, 0)))) {
-        got = static_cast<std::int32_t>(static_cast<const unsigned char*>(mark) - block);
-        in.exhausted = true;
+    if (!in.exhausted) {
+        const std::uint64_t wanted =
+            in.atPlaces ? std::min<std::uint64_t>(in.blockCapacity, in.textEnd - in.nextAt) : in.blockCapacity;
+        in.reachedTextEnd = wanted == 0;
+        const platform::ErrorCode refused =
+            wanted == 0 ? 0
+            : in.atPlaces
+                ? platform::calls.readAt(in.handle, in.nextAt, in.block, static_cast<std::int32_t>(wanted), got)
+                : platform::calls.readSome(in.handle, in.block, static_cast<std::int32_t>(wanted), got);
+        if (refused != 0)
+            got = 0;
     }
     got = std::max(got, 0);
-    block[got] = endOfTextMark;
-    in.next = block;
-    in.end = block + got;
+    in.blockAt = in.nextAt;
+    in.nextAt += static_cast<std::uint64_t>(got);
+    if (got == 0)
+        in.exhausted = true;
+    if (const void* mark = std::memchr(in.block, endOfTextMark, static_cast<std::size_t>(got))) {
+        got = static_cast<std::int32_t>(static_cast<const unsigned char*>(mark) - in.block);
+        in.exhausted = true;
+    }
+    in.block[got] = endOfTextMark;
+    in.next = in.block;
+    in.end = in.block + got;
     return got > 0;
 }
 
@@ -93,6 +113,14 @@ bool fail(RequestFile& in)
 {
     in.failed = true;
     return false;
+}
+
+// A failure on bytes that are no number, rather than at the end of the
+// text.
+bool failOnBytes(RequestFile& in)
+{
+    in.malformed = true;
+    return fail(in);
 }
 
 // Neither the limit nor the value of a number takes a branch on its sign:
@@ -129,7 +157,7 @@ bool readNumberSlowly(RequestFile& in, std::int32_t& into)
         ++in.next;
     }
     if (!anyDigit || !inRange(magnitude, negative))
-        return fail(in);
+        return failOnBytes(in);
     into = signedValue(magnitude, negative);
     return true;
 }
@@ -165,7 +193,7 @@ bool readNumber(RequestFile& in, std::int32_t& into)
     }
     in.next = at + digits;
     if (digits == 0 || !inRange(magnitude, negative))
-        return fail(in);
+        return failOnBytes(in);
     into = signedValue(magnitude, negative);
     return true;
 }
@@ -303,7 +331,7 @@ std::size_t readNumbersInBulk(RequestFile& in, std::int32_t* into, std::size_t w
             }
             if (!inRange(magnitude, negative)) {
                 in.next = at + end;
-                in.failed = true;
+                (void)failOnBytes(in);
                 return count;
             }
             into[count++] = signedValue(magnitude, negative);
@@ -332,6 +360,34 @@ std::size_t readBatch(RequestFile& in, std::int32_t* batch, std::size_t wanted)
     return got;
 }
 
+// The first place at or after `at` where a reading of the text begins,
+// whatever came before: a byte of white space, which a reading always
+// passes skipping it, or a byte that is no digit behind a digit, where a
+// number has just ended and the next reading begins; or, with `ended`,
+// where the text ends (the end of the file, a 0x1A, a read that fails).
+std::uint64_t readingPlaceAtOrAfter(const RequestFile& in, std::uint64_t at, bool& ended)
+{
+    constexpr std::int32_t pieceBytes = 256;
+    std::uint8_t piece[pieceBytes];
+    std::uint64_t from = at > 0 ? at - 1 : 0;
+    bool digitBefore = false;
+    for (;;) {
+        std::int32_t got = 0;
+        if (platform::calls.readAt(in.handle, from, piece, pieceBytes, got) != 0 || got <= 0) {
+            ended = true;
+            return std::max(from, at);
+        }
+        for (std::int32_t index = 0; index < got; ++index, ++from) {
+            const std::uint8_t byte = piece[index];
+            if (from >= at && (byte == endOfTextMark || isWhiteSpace(byte) || (digitBefore && !isDigit(byte)))) {
+                ended = byte == endOfTextMark;
+                return from;
+            }
+            digitBefore = isDigit(byte);
+        }
+    }
+}
+
 } // namespace
 
 void readRequests(RequestFile& in)
@@ -342,8 +398,7 @@ void readRequests(RequestFile& in)
     // Asked before anything is read, where moving back changes nothing.
     std::uint64_t size = 0;
     in.rereadable = in.opened && platform::calls.sizeOf(in.handle, size) && platform::calls.seekToStart(in.handle) == 0;
-    in.next = in.end = block;
-    block[0] = endOfTextMark;
+    startBuffer(in, blockStorage + requestBufferFront, requestBlockSize, 0);
     requestCount = 0;
     capacity = 0;
     readNumber(in, requestCount);
@@ -357,14 +412,15 @@ std::size_t readRequestItems(RequestFile& in, std::int32_t* into, std::size_t wa
     return in.failed || wanted == 0 ? 0 : readBatch(in, into, wanted);
 }
 
+std::uint64_t bytesTaken(const RequestFile& in) { return in.blockAt + static_cast<std::uint64_t>(in.next - in.block); }
+
 bool canBeReadAgain(const RequestFile& in) { return in.rereadable; }
 
 void rereadRequests(RequestFile& in)
 {
     const RequestFile open{in.handle, in.opened, in.rereadable};
     in = open;
-    in.next = in.end = block;
-    block[0] = endOfTextMark;
+    startBuffer(in, blockStorage + requestBufferFront, requestBlockSize, 0);
     in.failed = !in.opened || platform::calls.seekToStart(in.handle) != 0;
     requestCount = 0;
     capacity = 0;
@@ -377,6 +433,31 @@ void closeRequests(RequestFile& in)
     if (in.opened)
         (void)platform::calls.close(in.handle); // nothing was written: closing cannot lose anything
     in.opened = false;
+}
+
+RequestBlock readRequestBlock(const RequestFile& in, std::uint64_t from, std::uint64_t to, bool first,
+                              RequestBlockBuffer& buffer, std::int32_t* into)
+{
+    RequestBlock block;
+    bool ended = false;
+    const std::uint64_t start = first ? from : readingPlaceAtOrAfter(in, from, ended);
+    if (ended || start >= to) {
+        block.last = ended;
+        return block;
+    }
+    const std::uint64_t cut = readingPlaceAtOrAfter(in, to, ended);
+    RequestFile stream;
+    stream.handle = in.handle;
+    stream.opened = true;
+    stream.atPlaces = true;
+    stream.textEnd = cut;
+    startBuffer(stream, buffer.storage + requestBufferFront, RequestBlockBuffer::bytes, start);
+    const std::size_t room = mostItemsOfBlock(static_cast<std::size_t>(to - from));
+    for (std::size_t got = 0; (got = readRequestItems(stream, into + block.items, room - block.items)) > 0;)
+        block.items += got;
+    assert(block.items < room || stream.failed);
+    block.last = ended || stream.malformed || (stream.exhausted && !stream.reachedTextEnd);
+    return block;
 }
 
 } // namespace planner

@@ -57,6 +57,16 @@ struct Calls {
     // The size of an open file, where it has one (false for a pipe or a
     // device).
     bool (*sizeOf)(Handle handle, std::uint64_t& size);
+    // Reads at most `size` bytes from byte `offset` of an open file on,
+    // whatever its reading position (which it leaves as it is), so that
+    // several threads may read parts of one file at once; 0 in `got` is the
+    // end of the file. A pipe or a device refuses.
+    ErrorCode (*readAt)(Handle handle, std::uint64_t offset, std::uint8_t* into, std::int32_t size,
+                        std::int32_t& got);
+    // How many processors the process may run on: those of its affinity
+    // mask, and no more than a limit of processor time (a container's
+    // cgroup quota) allows; at least 1.
+    unsigned (*processorsAvailable)();
     // Moves an open file's reading position back to its first byte, so that
     // the same file is read again, whatever its name has come to name
     // since; a pipe or a device refuses.

@@ -1,11 +1,15 @@
 // The host calls on a POSIX system.
 #include <dirent.h>
+#include <sched.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cassert>
+#include <climits>
+#include <cstdio>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -197,6 +201,97 @@ bool sizeOf(Handle handle, std::uint64_t& size)
     return true;
 }
 
+ErrorCode readAt(Handle handle, std::uint64_t offset, std::uint8_t* into, std::int32_t size, std::int32_t& got)
+{
+    ssize_t count = 0;
+    do
+        count = ::pread(static_cast<int>(handle), into, static_cast<std::size_t>(size), static_cast<off_t>(offset));
+    while (count < 0 && errno == EINTR);
+    if (count < 0) {
+        got = 0;
+        return errno;
+    }
+    got = static_cast<std::int32_t>(count);
+    return 0;
+}
+
+std::string textOf(const std::string& path)
+{
+    char text[4096] = {};
+    const int file = openRetrying(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return {};
+    const ssize_t got = ::read(file, text, sizeof text - 1);
+    ::close(file);
+    return got > 0 ? std::string(text, static_cast<std::size_t>(got)) : std::string();
+}
+
+// Whole processors for a quota of processor time over a period, rounded
+// up; UINT_MAX for none.
+unsigned processorsOfQuota(long long quota, long long period)
+{
+    if (quota <= 0 || period <= 0)
+        return UINT_MAX;
+    return static_cast<unsigned>(std::min<long long>((quota + period - 1) / period, UINT_MAX));
+}
+
+// The least quota of processor time of the process's cgroup and the
+// cgroups above it. In version 2 each holds "cpu.max" ("QUOTA PERIOD", or
+// "max PERIOD" for none); in version 1 the cpu controller's group holds
+// "cpu.cfs_quota_us" (-1 for none) and "cpu.cfs_period_us". The groups are
+// named in /proc/self/cgroup, under /sys/fs/cgroup.
+unsigned cgroupProcessorLimit()
+{
+    const std::string groups = textOf("/proc/self/cgroup");
+    unsigned limit = UINT_MAX;
+    std::size_t lineStart = 0;
+    while (lineStart < groups.size()) {
+        std::size_t lineEnd = groups.find('\n', lineStart);
+        if (lineEnd == std::string::npos)
+            lineEnd = groups.size();
+        const std::string line = groups.substr(lineStart, lineEnd - lineStart);
+        lineStart = lineEnd + 1;
+        const std::size_t firstColon = line.find(':');
+        const std::size_t secondColon = line.find(':', firstColon + 1);
+        if (firstColon == std::string::npos || secondColon == std::string::npos)
+            continue;
+        const std::string controllers = line.substr(firstColon + 1, secondColon - firstColon - 1);
+        std::string path = line.substr(secondColon + 1);
+        const bool version2 = line.compare(0, firstColon, "0") == 0 && controllers.empty();
+        const bool version1Cpu = (',' + controllers + ',').find(",cpu,") != std::string::npos;
+        if (!version2 && !version1Cpu)
+            continue;
+        const std::string root = version2 ? "/sys/fs/cgroup" : "/sys/fs/cgroup/" + controllers;
+        for (;;) {
+            long long quota = -1;
+            long long period = 0;
+            if (version2) {
+                const std::string both = textOf(root + path + "/cpu.max");
+                if (std::sscanf(both.c_str(), "%lld %lld", &quota, &period) != 2)
+                    quota = -1;
+            } else if (std::sscanf(textOf(root + path + "/cpu.cfs_quota_us").c_str(), "%lld", &quota) != 1 ||
+                       std::sscanf(textOf(root + path + "/cpu.cfs_period_us").c_str(), "%lld", &period) != 1) {
+                quota = -1;
+            }
+            limit = std::min(limit, processorsOfQuota(quota, period));
+            if (path.empty() || path == "/")
+                break;
+            path.resize(path.rfind('/'));
+        }
+    }
+    return limit;
+}
+
+unsigned processorsAvailable()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    unsigned inMask = 1;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        inMask = static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
+    return std::max(1U, std::min(inMask, cgroupProcessorLimit()));
+}
+
 ErrorCode seekToStart(Handle handle) { return lseek(static_cast<int>(handle), 0, SEEK_SET) == 0 ? 0 : errno; }
 
 bool folderExists(const char* name)
@@ -266,6 +361,8 @@ Calls calls = {
     .writeAll = writeAll,
     .close = close,
     .sizeOf = sizeOf,
+    .readAt = readAt,
+    .processorsAvailable = processorsAvailable,
     .seekToStart = seekToStart,
     .folderExists = folderExists,
     .takeZeroedRoom = memory::takeZeroedRoom,

@@ -84,6 +84,36 @@ bool sizeOf(Handle handle, std::uint64_t& size)
     return true;
 }
 
+ErrorCode readAt(Handle handle, std::uint64_t offset, std::uint8_t* into, std::int32_t size, std::int32_t& got)
+{
+    got = 0;
+    if (GetFileType(handleOf(handle)) != FILE_TYPE_DISK)
+        return ERROR_SEEK_ON_DEVICE;
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD count = 0;
+    if (!ReadFile(handleOf(handle), into, static_cast<DWORD>(size), &count, &at)) {
+        const DWORD code = GetLastError();
+        return code == ERROR_HANDLE_EOF ? 0 : static_cast<ErrorCode>(code);
+    }
+    got = static_cast<std::int32_t>(count);
+    return 0;
+}
+
+// The processors of the process's affinity mask.
+unsigned processorsAvailable()
+{
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system))
+        return 1;
+    unsigned count = 0;
+    for (; process != 0; process &= process - 1)
+        ++count;
+    return count > 0 ? count : 1;
+}
+
 ErrorCode seekToStart(Handle handle)
 {
     const LARGE_INTEGER start{};
@@ -160,6 +190,8 @@ Calls calls = {
     .writeAll = writeAll,
     .close = close,
     .sizeOf = sizeOf,
+    .readAt = readAt,
+    .processorsAvailable = processorsAvailable,
     .seekToStart = seekToStart,
     .folderExists = folderExists,
     .takeZeroedRoom = memory::takeZeroedRoom,

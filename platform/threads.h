@@ -20,4 +20,12 @@ bool startThread(Thread& thread, void (*run)(void*), void* argument, std::size_t
 // Waits for a started thread to end.
 void joinThread(Thread& thread);
 
+// A moment's pause of a thread that spins waiting for another: the
+// processor's own spin-wait hint where it has one.
+#if defined(__SSE2__)
+inline void pauseProcessor() { __builtin_ia32_pause(); }
+#else
+inline void pauseProcessor() {}
+#endif
+
 } // namespace platform

@@ -1,3 +1,4 @@
+#include <malloc.h>
 #include <pthread.h>
 
 #include <algorithm>
@@ -23,8 +24,22 @@ void* runStart(void* start)
 
 } // namespace
 
+// The C library's heap would give each thread an arena of its own, with
+// 64 MiB of address space each on a 64-bit system; the program's threads
+// take few and mostly large pieces of room, so they share the first.
+#if defined(M_ARENA_MAX)
+void shareOneHeapArena()
+{
+    static const bool shared = mallopt(M_ARENA_MAX, 1) != 0;
+    (void)shared;
+}
+#else
+void shareOneHeapArena() {}
+#endif
+
 bool startThread(Thread& thread, void (*run)(void*), void* argument, std::size_t stackBytes)
 {
+    shareOneHeapArena();
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) != 0)
         return false;

@@ -9,6 +9,8 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
+#include <map>
 #include <vector>
 
 #include "host_calls.h"
@@ -53,6 +55,7 @@ public:
         platform::calls.openExisting = openExisting;
         platform::calls.createOrTruncate = createOrTruncate;
         platform::calls.readSome = readSome;
+        platform::calls.readAt = readAt;
         platform::calls.writeAll = writeAll;
         platform::calls.close = close;
     }
@@ -68,6 +71,14 @@ public:
     void limitReads(std::int32_t bytes) { state().readLimits = {bytes}; }
     // Reads ask for at most these sizes, one after the other, over again.
     void varyReads(const std::vector<std::int32_t>& sizes) { state().readLimits = sizes; }
+    // Reads of a file fail with the host's `code` once they reach byte
+    // `offset`: a read that begins before it delivers the bytes up to it.
+    // For reads in order (readSome) and from places (readAt) alike.
+    void failReadsFrom(std::uint64_t offset, platform::ErrorCode code)
+    {
+        state().failReadsAt = offset;
+        state().failReadsWith = code;
+    }
     // Every write stores `missing` bytes fewer than it is given.
     void shortenWrites(std::int32_t missing) { state().writeShortfall = missing; }
     // The sizes handed to write, in order.
@@ -94,12 +105,36 @@ private:
         std::int32_t writeShortfall = 0;
         std::vector<std::int32_t> writeSizes;
         std::int64_t bytesRead = 0;
-        std::int32_t largestReadAsked = 0;
+        std::int32_t largestReadAsked = 0; // reached by several threads through atomic_ref
+        std::uint64_t failReadsAt = UINT64_MAX;
+        platform::ErrorCode failReadsWith = 0;
+        std::map<platform::Handle, std::uint64_t> readSoFar; // in order, by handle
     };
     static State& state()
     {
         static State current;
         return current;
+    }
+    static void noteAsked(std::int32_t size)
+    {
+        std::atomic_ref<std::int32_t> largestAsked(state().largestReadAsked);
+        std::int32_t largest = largestAsked.load();
+        while (size > largest && !largestAsked.compare_exchange_weak(largest, size)) {
+        }
+    }
+    // The size a read of `size` bytes at `offset` asks the real host for:
+    // cut to the planned fault, and to the read sizes (for reads from
+    // places, chosen by the place, so that threads that read at once need
+    // no shared count).
+    static std::int32_t sizeAt(std::uint64_t offset, std::int32_t size, std::size_t limitIndex)
+    {
+        if (!state().readLimits.empty()) {
+            const std::int32_t limit = state().readLimits[limitIndex % state().readLimits.size()];
+            size = limit > 0 ? std::min(size, limit) : size;
+        }
+        if (state().failReadsAt != UINT64_MAX)
+            size = static_cast<std::int32_t>(std::min<std::uint64_t>(size, state().failReadsAt - offset));
+        return size;
     }
     static int index(HostCall call) { return static_cast<int>(call); }
     static void plan(HostCall call, int from, int to, platform::ErrorCode code)
@@ -130,17 +165,28 @@ private:
                                         std::int32_t& got)
     {
         got = 0;
-        state().largestReadAsked = std::max(state().largestReadAsked, size);
+        noteAsked(size);
         const platform::ErrorCode code = planned(HostCall::Read);
         if (code != 0)
             return code;
-        if (!state().readLimits.empty()) {
-            const std::int32_t limit = state().readLimits[state().nextLimit++ % state().readLimits.size()];
-            size = limit > 0 ? std::min(size, limit) : size;
-        }
+        std::uint64_t& position = state().readSoFar[handle];
+        if (position >= state().failReadsAt)
+            return state().failReadsWith;
+        size = sizeAt(position, size, state().nextLimit++);
         const platform::ErrorCode refused = state().real.readSome(handle, into, size, got);
         state().bytesRead += refused == 0 ? got : 0;
+        position += refused == 0 ? static_cast<std::uint64_t>(got) : 0;
         return refused;
+    }
+    static platform::ErrorCode readAt(platform::Handle handle, std::uint64_t offset, std::uint8_t* into,
+                                      std::int32_t size, std::int32_t& got)
+    {
+        got = 0;
+        noteAsked(size);
+        if (offset >= state().failReadsAt)
+            return state().failReadsWith;
+        return state().real.readAt(handle, offset, into, sizeAt(offset, size, static_cast<std::size_t>(offset / 7)),
+                                   got);
     }
     static platform::ErrorCode writeAll(platform::Handle handle, const std::uint8_t* from, std::int32_t size,
                                         std::int32_t& put)

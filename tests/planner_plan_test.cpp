@@ -66,6 +66,7 @@ TEST(Plan, ReadingAndCountingAFileGivesTheLinearScansCount)
 TEST(Plan, ReadingAheadGivesTheCountOfWhatIsRead)
 {
     testing_support::ScratchFolder folder;
+    const testing_support::CountShared inOrder(0);
     std::mt19937 random(4);
     const Items items = randomItems(random, 400000, 180, 0);
     for (const std::int32_t slots : {7, 60}) {
@@ -138,6 +139,7 @@ TEST(Plan, ReadingAheadOutOfMemoryFailsTheCount)
 TEST(Plan, DistinctItemsFirstGiveTheLinearScansCount)
 {
     testing_support::ScratchFolder folder;
+    const testing_support::CountShared inOrder(0);
     constexpr std::size_t readAhead = 600000;
     const struct {
         const char* name;

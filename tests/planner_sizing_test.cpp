@@ -61,7 +61,7 @@ TEST(LargeTables, RefuseSizesWhoseBytesDoNotFit)
 {
     using Bucket = std::array<std::uint64_t, 8>;
     const std::size_t tooMany = std::size_t{1} << (8 * sizeof(std::size_t) - 5);
-    EXPECT_THROW(planner::ScatteredTable<Bucket> table(tooMany), std::bad_alloc);
+    EXPECT_THROW(planner::FixedTable<Bucket> table(tooMany), std::bad_alloc);
 }
 
 } // namespace

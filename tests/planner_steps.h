@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "next_use.h"
+#include "plan.h"
 #include "planner.h"
 #include "planner_reference.h"
 #include "read_requests.h"
@@ -17,6 +18,20 @@
 namespace testing_support {
 
 using Items = std::vector<std::int32_t>;
+
+// How rudeziv's count shares out its work, set for the lifetime of the
+// object: `readers` helpers reading and linking blocks of `blockBytes`, or,
+// with 0, the file read in order (on a reading thread where it is long).
+struct CountShared {
+    planner::CountSharing before = planner::sharing;
+    explicit CountShared(unsigned readers, std::size_t blockBytes = planner::RequestBlockBuffer::bytes)
+    {
+        planner::sharing = {false, readers, blockBytes};
+    }
+    CountShared(const CountShared&) = delete;
+    CountShared& operator=(const CountShared&) = delete;
+    ~CountShared() { planner::sharing = before; }
+};
 
 struct FileRead {
     std::int32_t requestCount = 0;
