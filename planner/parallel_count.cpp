@@ -156,7 +156,7 @@ bool readOneBlock(Count& count)
     Slot& slot = slotOf(count, block);
     const std::uint64_t from = count.itemsStart + block * count.sharing.blockBytes;
     const std::uint64_t to = std::min<std::uint64_t>(from + count.sharing.blockBytes, count.fileBytes);
-    slot.read = readRequestBlock(count.in, from, to, block == 0, *slot.text, slot.items);
+    slot.read = readRequestBlock(count.in, from, to, *slot.text, slot.items);
     if (count.links != nullptr)
         shareOut(*count.links, slot);
     slot.readBlock.store(block + 1, std::memory_order_release);
@@ -219,8 +219,8 @@ void linkTheBlocks(Count& count, unsigned owner)
         if (count.links == nullptr) {
             buildNextUse(slot.items, taken);
         } else {
-            linkOwnedRequests(*count.links, owner, slot.items, slot.owners, taken,
-                              static_cast<std::uint32_t>(base), slot.ownedLinks + slot.rangeStarts[owner]);
+            linkOwnedRequests(*count.links, owner, slot.items, slot.owners, taken, static_cast<std::uint32_t>(base),
+                              slot.ownedLinks + slot.rangeStarts[owner]);
         }
         const bool last = endsTheCount(count, block, slot.read, base);
         base += taken;
@@ -392,8 +392,9 @@ void finishOnTracks(Count& count, std::uint64_t linked)
         ++linked;
     }
     const TrackCount played = finishCountingMisses();
-    const NextUseLinks links = count.links == nullptr ? finishLinkingRequests()
-                                                      : finishOwnedLinks(*count.links, static_cast<std::uint32_t>(linked));
+    const NextUseLinks links = count.links == nullptr
+                                   ? finishLinkingRequests()
+                                   : finishOwnedLinks(*count.links, static_cast<std::uint32_t>(linked));
     misses = static_cast<std::int32_t>(std::int64_t{links.linked} - played.hits - links.repeats);
 }
 

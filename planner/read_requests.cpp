@@ -435,12 +435,12 @@ void closeRequests(RequestFile& in)
     in.opened = false;
 }
 
-RequestBlock readRequestBlock(const RequestFile& in, std::uint64_t from, std::uint64_t to, bool first,
-                              RequestBlockBuffer& buffer, std::int32_t* into)
+RequestBlock readRequestBlock(const RequestFile& in, std::uint64_t from, std::uint64_t to, RequestBlockBuffer& buffer,
+                              std::int32_t* into)
 {
     RequestBlock block;
     bool ended = false;
-    const std::uint64_t start = first ? from : readingPlaceAtOrAfter(in, from, ended);
+    const std::uint64_t start = readingPlaceAtOrAfter(in, from, ended);
     if (ended || start >= to) {
         block.last = ended;
         return block;

@@ -83,12 +83,12 @@ constexpr std::size_t mostItemsOfBlock(std::size_t bytes) { return bytes / 2 + 2
 
 // Reads the numbers of the bytes [from, to) of the file that `in` has open,
 // into `into` (room for mostItemsOfBlock(to - from)), as readRequestItems
-// would read them there in order: those whose reading begins there (a
-// block whose first byte is inside a number leaves that one to the block
-// before, and its last number may reach past `to`). `first` says that
-// `from` is where the items begin, just behind K. It reads through
-// readAt, so that blocks may be read at once on several threads.
-RequestBlock readRequestBlock(const RequestFile& in, std::uint64_t from, std::uint64_t to, bool first,
-                              RequestBlockBuffer& buffer, std::int32_t* into);
+// would read them there in order: those whose reading begins there. A block
+// whose first byte is inside a number leaves that one to the block before,
+// and its last number may reach past `to`. Where the items begin, just
+// behind K's last digit, a reading begins. It reads through readAt, so that
+// blocks may be read at once on several threads.
+RequestBlock readRequestBlock(const RequestFile& in, std::uint64_t from, std::uint64_t to, RequestBlockBuffer& buffer,
+                              std::int32_t* into);
 
 } // namespace planner

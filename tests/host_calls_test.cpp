@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -85,6 +86,39 @@ TEST(HostCalls, AReportNeverLandsInTheProgramsOwnFile)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 106);
     EXPECT_EQ(testing_support::readBytes("zaroru.out"), "");
+}
+
+// The processors the process may run on follow its affinity mask: a child
+// given one, two or all of them says so (or fewer, where a cgroup's quota
+// allows fewer).
+TEST(HostCalls, ProcessorsFollowTheAffinityMask)
+{
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    const unsigned inMask = static_cast<unsigned>(CPU_COUNT(&all));
+    EXPECT_GE(platform::calls.processorsAvailable(), 1U);
+    EXPECT_LE(platform::calls.processorsAvailable(), inMask);
+    for (const unsigned wanted : {1U, 2U}) {
+        if (wanted > inMask)
+            continue;
+        const pid_t child = fork();
+        if (child == 0) {
+            cpu_set_t some;
+            CPU_ZERO(&some);
+            for (int cpu = 0, given = 0; cpu < CPU_SETSIZE && given < static_cast<int>(wanted); ++cpu)
+                if (CPU_ISSET(cpu, &all)) {
+                    CPU_SET(cpu, &some);
+                    ++given;
+                }
+            if (sched_setaffinity(0, sizeof some, &some) != 0)
+                _exit(100);
+            const unsigned seen = platform::calls.processorsAvailable();
+            _exit(seen >= 1 && seen <= wanted ? 0 : static_cast<int>(seen));
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << wanted << " processors: " << WEXITSTATUS(status);
+    }
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 // rudeziv's own steps on arbitrary request files read in arbitrary pieces:
 // the reading step, held to the byte-by-byte reader; countRequests as the
-// program runs it, held to the count on tracks of what was read; and where
-// the file is small enough, both to the original linear scan.
+// program runs it, and shared out among helpers in blocks of a few bytes,
+// held to the count on tracks of what was read; and where the file is
+// small enough, all to the original linear scan.
 //
 // Input: the read sizes (fuzz_support::takeReadSizes), then the file.
 #include <string>
+#include <utility>
 
 #include "fault_host.h"
 #include "fuzz_support.h"
@@ -37,6 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     planner::countRequests();
     if (planner::misses != onTracks)
         fuzz_support::mismatch("the program's count differs from the count on tracks of what was read");
+    // The count shared out among helpers, in blocks that end everywhere.
+    for (const auto& [helpers, blockBytes] : {std::pair<unsigned, std::size_t>{1, 5}, {2, 13}, {3, 64}}) {
+        const testing_support::CountShared shared(helpers, blockBytes);
+        planner::resetTables();
+        planner::countRequests();
+        if (planner::misses != onTracks)
+            fuzz_support::mismatch("the count shared out differs from the count on tracks of what was read");
+    }
 
     const std::int64_t steps = std::int64_t{std::max(read.requestCount, 0)} * std::max(read.capacity, 1);
     if (read.requestCount > referenceRequestLimit || steps > referenceStepLimit)
