@@ -165,7 +165,7 @@ unsigned readersFor(std::uint64_t bytes)
 bool countShared(RequestFile& in, bool distinctFirst, bool& fit)
 {
     std::uint64_t fileBytes = 0;
-    if (!in.opened || in.failed || !platform::calls.sizeOf(in.handle, fileBytes))
+    if (!in.opened || in.failed || requestCount <= 0 || !platform::calls.sizeOf(in.handle, fileBytes))
         return false;
     const std::uint64_t itemsStart = bytesTaken(in);
     const unsigned readers = readersFor(fileBytes > itemsStart ? fileBytes - itemsStart : 0);

@@ -184,4 +184,27 @@ TEST(Plan, CountsSharedOutGiveTheLinearScansCount)
     }
 }
 
+// Files whose count reads no items, or gives no slots, counted as their
+// numbers say whoever reads them.
+TEST(Plan, CountsSharedOutOfNoItemsOrNoSlots)
+{
+    testing_support::ScratchFolder folder;
+    const struct {
+        const char* text;
+        std::int32_t misses;
+    } cases[] = {
+        {"0 3\n1 2 3\n", 0}, {"-3 2\n1 2 3\n", 0}, {"4 0\n1 1 1 1\n", 4},
+        {"4 -2\n1 2\n", 4},  {"5 x\n1 2\n", 5},    {"3 2", 1},
+    };
+    for (const auto& c : cases) {
+        testing_support::writeBytes("rudeziv.in", c.text);
+        for (const unsigned helpers : {1U, 3U}) {
+            const testing_support::CountShared shared(helpers, 3);
+            planner::resetTables();
+            planner::countRequests();
+            EXPECT_EQ(planner::misses, c.misses) << c.text << ", " << helpers << " helpers";
+        }
+    }
+}
+
 } // namespace
