@@ -6,8 +6,10 @@
 // is '-' or '+'. classifyPlain applies the three tests to each byte of a
 // window of 64 and sets bit i of each class for byte i. classifySse2 tests
 // 16 bytes at once (PCMPEQB, and a range test by unsigned minimum) and
-// gathers the high bits (PMOVMSKB); classifySwar tests eight bytes at
-// once in a 64-bit word (SWAR range and equality tests) and gathers the
+// gathers the high bits (PMOVMSKB), and classifyAvx2 32 bytes at once in
+// the same way (classify_avx2.inc, where the processor has AVX2: chosen
+// while the program starts, with the whole bulk reader around it);
+// classifySwar tests eight bytes at once in a 64-bit word (SWAR range and equality tests) and gathers the
 // high bits by one multiplication. valueOfDigitsEndingAt* give the value of
 // up to sixteen digits that end at a byte, as valueOfDigitsEndingAtPlain does one
 // digit at a time. Every fast form computes exactly what the plain one
@@ -23,6 +25,10 @@
 
 #include "fastpaths.h"
 #include "swar.h"
+
+#if BATCHCOUNTERS_AVX2
+#include <immintrin.h>
+#endif
 
 namespace planner {
 
@@ -215,6 +221,12 @@ inline std::uint64_t valueOfDigitsEndingAtSse2(const unsigned char* end, unsigne
 
 #endif
 
+#if BATCHCOUNTERS_AVX2
+#define BATCHCOUNTERS_KERNEL_TARGET __attribute__((target("avx2")))
+#include "classify_avx2.inc"
+#undef BATCHCOUNTERS_KERNEL_TARGET
+#endif
+
 inline ByteClasses classify(const unsigned char* at)
 {
     return BATCHCOUNTERS_BUILD_FORM(classifySwar, classifySse2)(at);
@@ -228,7 +240,8 @@ inline std::uint64_t valueOfDigitsEndingAt(const unsigned char* end, unsigned co
 using ClassifyForm = ByteClasses (*)(const unsigned char*);
 inline std::vector<fastpaths::NamedForm<ClassifyForm>> classifyForms()
 {
-    return {{"Swar", classifySwar}, BATCHCOUNTERS_WITH_SSE2({"Sse2", classifySse2})};
+    return {{"Swar", classifySwar} BATCHCOUNTERS_WITH_SSE2(, {"Sse2", classifySse2})
+                BATCHCOUNTERS_WITH_AVX2(, {"Avx2", classifyAvx2, fastpaths::processorHas(fastpaths::Feature::Avx2)})};
 }
 using DigitsForm = std::uint64_t (*)(const unsigned char*, unsigned);
 inline std::vector<fastpaths::NamedForm<DigitsForm>> valueOfDigitsEndingAtForms()

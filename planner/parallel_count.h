@@ -23,9 +23,9 @@ enum class BlockCountEnd {
 
 // How a count in blocks is shared out.
 struct BlockSharing {
-    unsigned helpers = 1;          // threads besides the counting one, at least 1
-    std::size_t blockBytes = 0;    // bytes of the file in a block, at most RequestBlockBuffer::bytes
-    bool shareLinks = false;       // each helper links a share of the items, for wide items
+    unsigned helpers = 1;       // threads besides the counting one, at least 1
+    std::size_t blockBytes = 0; // bytes of the file in a block, at most RequestBlockBuffer::bytes
+    bool shareLinks = false;    // each helper links a share of the items, for wide items
 };
 
 // Counts the items of the file that `in` has open (N and K read, K at

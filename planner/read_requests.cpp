@@ -25,6 +25,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "bulk_reader.h"
 #include "byte_classes.h"
 #include "planner.h"
 #include "read_requests.h"
@@ -123,20 +124,6 @@ bool failOnBytes(RequestFile& in)
     return fail(in);
 }
 
-// Neither the limit nor the value of a number takes a branch on its sign:
-// in a file of random items that would be a coin toss no processor foresees.
-bool inRange(std::uint64_t magnitude, bool negative)
-{
-    return magnitude <= (std::uint64_t{1} << 31) - 1 + static_cast<std::uint64_t>(negative);
-}
-
-std::int32_t signedValue(std::uint64_t magnitude, bool negative)
-{
-    // Negated as two's complement by a mask, for the same reason.
-    const std::uint64_t flip = std::uint64_t{0} - static_cast<std::uint64_t>(negative);
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>((magnitude ^ flip) - flip));
-}
-
 // Reads one number a byte at a time, across blocks: the way for numbers
 // near the end of the bytes read, and for very long ones.
 bool readNumberSlowly(RequestFile& in, std::int32_t& into)
@@ -198,91 +185,6 @@ bool readNumber(RequestFile& in, std::int32_t& into)
     return true;
 }
 
-// Sixty-four bytes at a time. Each byte is a digit, white space, a sign or
-// something else, and the numbers are the runs of digits and signs: their
-// first and last bytes are found for the whole window at once, and each
-// number is then read from where it starts, so that no number waits for the
-// one before it.
-constexpr std::ptrdiff_t windowBytes = classWindowBytes;
-// The window, and the two words that the last number in it may load.
-constexpr std::ptrdiff_t bulkBytes = windowBytes + 2 * wordBytes;
-
-// The numbers of one window, a bit for each byte.
-struct WindowNumbers {
-    std::uint64_t region = 0;  // the bytes up to the window's last white space
-    std::uint64_t numbers = 0; // the digits and signs among them
-    std::uint64_t starts = 0;  // the first byte of each number
-    unsigned lastWhiteSpace = 0;
-    bool wellFormed = false; // the region holds only white space and numbers
-};
-
-// The window check: numbers that end in front of the window's last white
-// space lie whole in it (the window's first byte is never inside a
-// number), and the bulk reader takes them when nothing else is there: no
-// byte that is none of white space, digit or sign, and every sign at the
-// start of a number and in front of a digit.
-WindowNumbers numbersInWindow(const ByteClasses& classes)
-{
-    WindowNumbers window;
-    if (classes.whiteSpace == 0)
-        return window;
-    window.lastWhiteSpace = 63 - static_cast<unsigned>(std::countl_zero(classes.whiteSpace));
-    window.region = ~std::uint64_t{0} >> std::countl_zero(classes.whiteSpace);
-    window.numbers = (classes.digits | classes.signs) & window.region;
-    window.starts = window.numbers & ~(window.numbers << 1);
-    const std::uint64_t misplacedSigns = (classes.signs & ~window.starts) | ((classes.signs << 1) & ~classes.digits);
-    window.wellFormed = ((~(window.numbers | classes.whiteSpace) | misplacedSigns) & window.region) == 0;
-    return window;
-}
-
-constexpr unsigned shortNumberDigits = 4;
-
-// Whether every run of set bits in `bits` is shorter than `length`.
-bool runsShorterThan(std::uint64_t bits, unsigned length)
-{
-    std::uint64_t runs = bits;
-    for (unsigned shift = 1; shift < length; ++shift)
-        runs &= bits << shift;
-    return runs == 0;
-}
-
-// A window of numbers of up to four digits, as in a file of small items,
-// is the simplest of all: each number is read from the four bytes where it
-// starts, moved to the top of a 32-bit word (the bytes in front of it
-// become leading zeros) and valued by SWAR pairwise combination: ten times
-// each digit plus the next, then a hundred times each pair plus the next.
-// Reads the window's numbers into `into`, and returns how many.
-std::size_t readShortNumbers(const unsigned char* at, const WindowNumbers& window, std::int32_t* into)
-{
-    std::size_t count = 0;
-    // A window of lone digits, as in a file of items 0 to 9, is each
-    // number's one byte.
-    if ((window.numbers & (window.numbers << 1)) == 0) {
-        for (std::uint64_t first = window.starts; first != 0; first &= first - 1)
-            into[count++] = at[std::countr_zero(first)] & 0x0F;
-        return count;
-    }
-    for (std::uint64_t first = window.starts; first != 0; first &= first - 1) {
-        const auto start = static_cast<unsigned>(std::countr_zero(first));
-        const auto digits = static_cast<unsigned>(std::countr_zero(~(window.numbers >> start)));
-        // White space lies behind every number in the region.
-        assert(digits >= 1 && digits <= shortNumberDigits && start + digits < windowBytes);
-        std::uint32_t value = static_cast<std::uint32_t>(swar::littleEndianWord(at + start))
-                              << (8 * (shortNumberDigits - digits));
-        value &= 0x0F0F0F0F;
-        value = (value * 10 + (value >> 8)) & 0x00FF00FF;
-        value = (value * 100 + (value >> 16)) & 0xFFFF;
-        into[count++] = static_cast<std::int32_t>(value);
-    }
-    return count;
-}
-
-// Reads numbers into `into`, at most `wanted`, while the bytes read hold a
-// whole window ahead and the window holds nothing but well-formed numbers
-// and white space; returns how many. Whatever it leaves (the end of the
-// bytes read, a number of more than fifteen digits, a byte that is none of
-// these, a sign that is not in front of a digit) is left to readNumber,
-// which takes the same bytes the same way one at a time.
 // Without SSE2 the window's classes and values cost more than reading its
 // numbers one at a time, but for windows of numbers of up to four digits:
 // a build without SSE2 leaves every other window to readNumber. (The SWAR
@@ -291,58 +193,22 @@ constexpr bool bulkTakesLongerNumbers = fastpaths::sse2;
 // How many numbers a build without SSE2 then reads on their own.
 constexpr std::size_t singlyAfterBulk = 16;
 
-std::size_t readNumbersInBulk(RequestFile& in, std::int32_t* into, std::size_t wanted)
+// The bulk reader of the build's own byte classes, and where the processor
+// has AVX2 the same made with the AVX2 ones, the whole of it compiled for
+// AVX2 (flatten takes every call of it into it, the byte classes' among
+// them): chosen once, while the program starts.
+std::size_t readNumbersInBulkBuilt(RequestFile& in, std::int32_t* into, std::size_t wanted)
 {
-    std::size_t count = 0;
-    while (count < wanted && !in.failed && in.end - in.next >= bulkBytes) {
-        const unsigned char* const at = in.next;
-        const ByteClasses classes = classify(at);
-        const WindowNumbers window = numbersInWindow(classes);
-        if (!window.wellFormed)
-            break;
-        const unsigned char* consumed = at + window.lastWhiteSpace;
-        if (runsShorterThan(window.numbers, shortNumberDigits + 1) && (classes.signs & window.region) == 0 &&
-            wanted - count >= windowBytes) {
-            count += readShortNumbers(at, window, into + count);
-            in.next = consumed + 1;
-            continue;
-        }
-        if (!bulkTakesLongerNumbers)
-            break;
-        std::uint64_t first = window.starts;
-        std::uint64_t last = window.numbers & ~(window.numbers >> 1);
-        for (; first != 0 && count < wanted; first &= first - 1, last &= last - 1) {
-            const auto start = static_cast<unsigned>(std::countr_zero(first));
-            const auto end = static_cast<unsigned>(std::countr_zero(last)) + 1;
-            // A number starts with a digit or a sign, and only a sign is
-            // below '0'.
-            const unsigned char lead = at[start];
-            const bool negative = lead == '-';
-            const unsigned digitsStart = start + static_cast<unsigned>(lead < '0');
-            const unsigned digits = end - digitsStart;
-            std::uint64_t magnitude = 0;
-            if (digits == 1) {
-                magnitude = at[digitsStart] & 0x0F;
-            } else if (digits <= wholeDigitsBytes) {
-                magnitude = valueOfDigitsEndingAt(at + end, digits);
-            } else {
-                consumed = at + start - 1; // this one is read a byte at a time
-                break;
-            }
-            if (!inRange(magnitude, negative)) {
-                in.next = at + end;
-                (void)failOnBytes(in);
-                return count;
-            }
-            into[count++] = signedValue(magnitude, negative);
-            consumed = at + end - 1;
-        }
-        in.next = consumed + 1;
-        if (first != 0 && count < wanted)
-            break;
-    }
-    return count;
+    return readNumbersInBulk<classify, valueOfDigitsEndingAt, bulkTakesLongerNumbers>(in, into, wanted);
 }
+
+#if BATCHCOUNTERS_AVX2
+__attribute__((target("avx2"), flatten)) std::size_t readNumbersInBulkAvx2(RequestFile& in, std::int32_t* into,
+                                                                           std::size_t wanted)
+{
+    return readNumbersInBulk<classifyAvx2, valueOfDigitsEndingAt, true>(in, into, wanted);
+}
+#endif
 
 // Reads up to `wanted` items into `batch` (a table of the caller's own,
 // which keeps a table's end out of the loop); returns how many.
@@ -350,7 +216,7 @@ std::size_t readBatch(RequestFile& in, std::int32_t* batch, std::size_t wanted)
 {
     if (in.failed)
         return 0;
-    std::size_t got = readNumbersInBulk(in, batch, wanted);
+    std::size_t got = bulkReaderForm(in, batch, wanted);
     // A number the bulk reader leaves is read on its own; without SSE2 a
     // few more with it, so that a stretch of longer numbers is not
     // classified again for every one of them.
@@ -389,6 +255,17 @@ std::uint64_t readingPlaceAtOrAfter(const RequestFile& in, std::uint64_t at, boo
 }
 
 } // namespace
+
+BulkReader bulkReaderForm =
+    BATCHCOUNTERS_WITH_AVX2(fastpaths::processorHas(fastpaths::Feature::Avx2) ? readNumbersInBulkAvx2 :)
+        readNumbersInBulkBuilt;
+
+std::vector<fastpaths::NamedForm<BulkReader>> bulkReaderForms()
+{
+    return {
+        {"built", readNumbersInBulkBuilt},
+        BATCHCOUNTERS_WITH_AVX2({"Avx2", readNumbersInBulkAvx2, fastpaths::processorHas(fastpaths::Feature::Avx2)})};
+}
 
 void readRequests(RequestFile& in)
 {

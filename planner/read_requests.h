@@ -8,6 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <vector>
+
+#include "fastpaths.h"
 #include "host_calls.h"
 
 namespace planner {
@@ -42,6 +45,14 @@ struct RequestFile {
     bool failed = false;                 // a read failed or met the end; all later reads fail
     bool malformed = false;              // it failed on bytes that are no number
 };
+
+// Reads as many numbers as whole windows of 64 bytes hold (bulk_reader.h)
+// into `into`, at most `wanted`; returns how many. In the form chosen while
+// the program starts (the tests set it to each form); the forms beside the
+// build's own are listed for the tests.
+using BulkReader = std::size_t (*)(RequestFile& in, std::int32_t* into, std::size_t wanted);
+extern BulkReader bulkReaderForm;
+std::vector<fastpaths::NamedForm<BulkReader>> bulkReaderForms();
 
 // Opens "rudeziv.in" and reads N and K into requestCount and capacity;
 // each is 0 where it cannot be read (the file missing included).

@@ -9,6 +9,7 @@
 //              portable C++, the form where the processor has no SSE2
 //   ...Sse2    SSE2, which every x86-64 processor has: chosen where the
 //              build has it (BATCHCOUNTERS_SSE2)
+//   ...Avx2    AVX2, and
 //   ...Avx512  AVX-512 byte instructions: chosen while the program starts,
 //              where the processor has them (processorHas)
 //
@@ -21,11 +22,14 @@
 // BATCHCOUNTERS_BUILD_FORM (the build's form) or processorHas (the
 // processor's, asked once per feature); never with an #if inside a
 // function. Its forms for the tests are listed beside it, in a table of
-// NamedForm that BATCHCOUNTERS_WITH_SSE2 and BATCHCOUNTERS_WITH_AVX512 fill
-// with the forms the build has: the tests hold each of them to the plain
-// definition, with no #if of their own. The tests also build the AVX-512
-// routines against SIMDe's portable intrinsics, in every build, and hold
-// them to their plain definitions on any processor.
+// NamedForm that BATCHCOUNTERS_WITH_SSE2, BATCHCOUNTERS_WITH_AVX2 and
+// BATCHCOUNTERS_WITH_AVX512 fill with the forms the build has: the tests
+// hold each of them to the plain definition, with no #if of their own. A
+// form chosen while the program starts is written once, in a file of its
+// own (a .inc), which the build compiles with the processor's intrinsics
+// and the tests once more against SIMDe's portable ones, in every build:
+// so the tests hold the same code to its plain definition on any
+// processor.
 #pragma once
 
 #if defined(__SSE2__) && !defined(BATCHCOUNTERS_PORTABLE)
@@ -37,8 +41,10 @@
 
 #if BATCHCOUNTERS_SSE2 && defined(__x86_64__) && defined(__GNUC__)
 #define BATCHCOUNTERS_AVX512 1
+#define BATCHCOUNTERS_AVX2 1
 #else
 #define BATCHCOUNTERS_AVX512 0
+#define BATCHCOUNTERS_AVX2 0
 #endif
 
 // The build's form of a pair: its SSE2 form where the build has it, its
@@ -53,8 +59,10 @@
 
 #if BATCHCOUNTERS_AVX512
 #define BATCHCOUNTERS_WITH_AVX512(...) __VA_ARGS__
+#define BATCHCOUNTERS_WITH_AVX2(...) __VA_ARGS__
 #else
 #define BATCHCOUNTERS_WITH_AVX512(...)
+#define BATCHCOUNTERS_WITH_AVX2(...)
 #endif
 
 namespace fastpaths {
@@ -64,6 +72,9 @@ constexpr bool sse2 = BATCHCOUNTERS_SSE2 != 0;
 
 // The processor features that forms chosen while the program starts need.
 enum class Feature {
+    // AVX2, and the system saving its registers: on x86-64 processors since
+    // about 2013.
+    Avx2,
     // AVX-512 foundation, byte and word, doubleword and quadword, byte
     // permutation (VBMI) and bit algorithm (BITALG), and the system saving
     // their registers: on x86-64 processors since about 2019.
@@ -75,6 +86,8 @@ inline bool askProcessor(Feature feature)
 {
     __builtin_cpu_init();
     switch (feature) {
+    case Feature::Avx2:
+        return __builtin_cpu_supports("avx2");
     case Feature::Avx512Bytes:
         return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vbmi") &&
@@ -90,8 +103,10 @@ inline bool askProcessor(Feature) { return false; }
 // asked of the processor once, the first time.
 inline bool processorHas(Feature feature)
 {
+    static const bool avx2 = askProcessor(Feature::Avx2);
     static const bool avx512Bytes = askProcessor(Feature::Avx512Bytes);
     switch (feature) {
+    case Feature::Avx2: return avx2;
     case Feature::Avx512Bytes: return avx512Bytes;
     }
     return false;

@@ -46,7 +46,7 @@ set_tests_properties(textfiles_test PROPERTIES LABELS unit)
 # platform's word size, and its file boundary with the host's calls failing,
 # as Windows codes.
 add_executable(planner_test planner_test.cpp planner_sizing_test.cpp planner_files_test.cpp planner_fastpaths_test.cpp)
-target_link_libraries(planner_test PRIVATE planner test_main)
+target_link_libraries(planner_test PRIVATE planner planner_emulated test_main)
 link_runtime_statically(planner_test)
 add_test(NAME planner_test COMMAND ${wine_run} $<TARGET_FILE:planner_test>)
 set_tests_properties(planner_test PROPERTIES LABELS unit)

@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "bucket_probe.h"
+#include "bulk_reader_emulated.h"
 #include "byte_classes.h"
 #include "few_tracks.h"
 #include "fit_masks.h"
@@ -25,6 +26,17 @@ using namespace planner;
 using testing_support::Items;
 using testing_support::linearScanMisses;
 using testing_support::randomItems;
+
+// The forms of the byte classes that run here, the AVX2 one against
+// SIMDe's portable intrinsics among them on every machine.
+std::vector<fastpaths::NamedForm<ClassifyForm>> classifyFormsHere()
+{
+    std::vector<fastpaths::NamedForm<ClassifyForm>> forms = {{"emulated Avx2", classifyAvx2Emulated}};
+    for (const auto& form : classifyForms())
+        if (form.runsHere)
+            forms.push_back(form);
+    return forms;
+}
 
 TEST(PlannerByteClasses, WhiteSpaceIsTheSixBytes)
 {
@@ -42,7 +54,7 @@ TEST(PlannerByteClasses, AreThePlainRuleForEveryByteAtEveryOffset)
                 window.fill(static_cast<unsigned char>(background));
                 window[offset] = static_cast<unsigned char>(value);
                 const ByteClasses expected = classifyPlain(window.data());
-                for (const auto& form : classifyForms())
+                for (const auto& form : classifyFormsHere())
                     ASSERT_EQ(form.form(window.data()), expected)
                         << form.name << ": byte " << value << " at " << offset << " among " << background;
             }

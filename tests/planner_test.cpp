@@ -9,10 +9,13 @@
 #include <random>
 #include <string>
 
+#include "bulk_reader_emulated.h"
+#include "fastpaths.h"
 #include "few_tracks.h"
 #include "planner.h"
 #include "planner_reference.h"
 #include "planner_steps.h"
+#include "read_requests.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -269,8 +272,8 @@ TEST(ReadRequests, ReadsRandomFilesAsTheRulesSay)
         }
         testing_support::writeBytes("rudeziv.in", text);
         const reference::PlannerTables expected = reference::readRequestFile(text);
-        ASSERT_EQ(readRequestFile(), (testing_support::FileRead{expected.requestCount, expected.capacity,
-                                                                expected.requests}))
+        ASSERT_EQ(readRequestFile(),
+                  (testing_support::FileRead{expected.requestCount, expected.capacity, expected.requests}))
             << "round " << round;
     }
 }
@@ -294,6 +297,40 @@ TEST(ReadRequests, ReadsFilesOfShortNumbersAsTheRulesSay)
         testing_support::writeBytes("rudeziv.in", text);
         ASSERT_EQ(readRequestFile().items, reference::readRequestFile(text).requests) << "round " << round;
     }
+}
+
+// Every form of the bulk reader that runs here (the AVX2 one against
+// SIMDe's portable intrinsics among them on every machine) reads random
+// files of every kind as the rules say.
+TEST(ReadRequests, EveryFormOfTheBulkReaderReadsAsTheRulesSay)
+{
+    testing_support::ScratchFolder folder;
+    std::vector<fastpaths::NamedForm<planner::BulkReader>> forms = {
+        {"emulated Avx2", planner::readNumbersInBulkAvx2Emulated}};
+    for (const auto& form : planner::bulkReaderForms())
+        if (form.runsHere)
+            forms.push_back(form);
+    const planner::BulkReader chosen = planner::bulkReaderForm;
+    std::mt19937 random(17);
+    const std::vector<std::string> rare = {"-7",          "+12",        "x",           "1,2", "\x1a", "007",
+                                           "99999999999", "2147483648", "-2147483648", "--3", "5-6"};
+    for (int round = 0; round < 120; ++round) {
+        const std::size_t count = 1 + random() % 6000;
+        std::string text = std::to_string(count) + " 3\n";
+        for (std::size_t i = 0; i < count; ++i) {
+            std::string number = std::to_string(static_cast<std::int32_t>(random()) >> (random() % 31));
+            if (random() % 2000 == 0)
+                number = rare[random() % rare.size()];
+            text.append(number).append(random() % 9 == 0 ? "\r\n" : random() % 5 == 0 ? "\t " : " ");
+        }
+        testing_support::writeBytes("rudeziv.in", text);
+        const Items expected = reference::readRequestFile(text).requests;
+        for (const auto& form : forms) {
+            planner::bulkReaderForm = form.form;
+            ASSERT_EQ(readRequestFile().items, expected) << form.name << ", round " << round;
+        }
+    }
+    planner::bulkReaderForm = chosen;
 }
 
 TEST(ReadRequests, EndMarkInALaterBlockEndsTheFile)
