@@ -18,9 +18,9 @@
 // so that the suite runs every other form there.
 //
 // A pair is chosen in one line where it is declared, with
-// BATCHCOUNTERS_BUILD_FORM (the build's form) or processorHas (the
-// processor's, asked once per feature); never with an #if inside a
-// function. Its forms for the tests are listed beside it, in a table of
+// BATCHCOUNTERS_BUILD_FORM (the build's form) or
+// BATCHCOUNTERS_PROCESSOR_FORM (the processor's, from processorHas, asked
+// once per feature); never with an #if inside a function. Its forms for the tests are listed beside it, in a table of
 // NamedForm that BATCHCOUNTERS_WITH_SSE2 and BATCHCOUNTERS_WITH_AVX512 fill
 // with the forms the build has: the tests hold each of them to the plain
 // definition, with no #if of their own. The tests also build the AVX-512
@@ -51,10 +51,16 @@
 #define BATCHCOUNTERS_WITH_SSE2(...)
 #endif
 
+// The processor's form of a pair, for a choice made once while the program
+// starts: its AVX-512 form where the build has one and the processor has
+// `feature`, its other form elsewhere (where the AVX-512 form is not even
+// built, so that its name need not exist there).
 #if BATCHCOUNTERS_AVX512
 #define BATCHCOUNTERS_WITH_AVX512(...) __VA_ARGS__
+#define BATCHCOUNTERS_PROCESSOR_FORM(feature, other, avx512) (fastpaths::processorHas(feature) ? (avx512) : (other))
 #else
 #define BATCHCOUNTERS_WITH_AVX512(...)
+#define BATCHCOUNTERS_PROCESSOR_FORM(feature, other, avx512) (other)
 #endif
 
 namespace fastpaths {
