@@ -61,4 +61,20 @@ inline std::int32_t movedRemainder(std::int32_t remainder, std::int32_t move)
     return movedModulo(remainder, move, modulus);
 }
 
+// openCount's remainder modulo 10007 after a move of any length.
+inline std::int32_t remainderAfter(std::int32_t remainder, std::int64_t move)
+{
+    return static_cast<std::int32_t>(((remainder + move) % modulus + modulus) % modulus);
+}
+
+// 5^exponent modulo 10007, by repeated squaring.
+inline std::uint64_t powerOfPrimitiveRoot(std::uint64_t exponent)
+{
+    std::uint64_t power = 1;
+    for (std::uint64_t base = primitiveRoot; exponent != 0; exponent >>= 1, base = base * base % modulus)
+        if ((exponent & 1) != 0)
+            power = power * base % modulus;
+    return power;
+}
+
 } // namespace pairing

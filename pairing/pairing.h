@@ -3,23 +3,40 @@
 // modulo 10007, and one of them is matched.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
+
+#include "fastpaths.h"
+#include "rounds.h"
 
 namespace pairing {
 
 extern std::int32_t product;
-
-// How the walk takes its rounds of 64 characters: by the table of group
-// products, or by the factor window. Chosen once for the program, the
-// window where the processor has AVX-512 byte permutations; the tests set
-// it to walk the same run both ways.
-enum class RoundForm { GroupTable, FactorWindow };
-extern RoundForm roundForm;
 
 // Reads "dadora.in" (the count N, then 2N characters on the next line) and
 // leaves the answer in product.
 void readSequence();
 // Writes product and CR LF to "dadora.out".
 void writeProduct();
+
+// How the walk takes its whole rounds of 64 characters: by which form, and
+// how many characters it takes alone before the first (an even number, so
+// that openCount is even wherever a round begins).
+struct WalkForm {
+    RoundsForm rounds;
+    std::size_t firstAlone;
+};
+
+// Chosen once while the program starts: the factor window in AVX-512 where
+// the processor has its byte permutations, the group table elsewhere (it
+// is faster than the window taken one character at a time). The tests set
+// it to walk the same run by every form.
+extern WalkForm walkForm;
+
+// The forms of the walk that the build has, for the tests (they add the
+// window's emulated AVX-512 form): the group table, the plain definition,
+// and each of the window's fast forms.
+std::vector<fastpaths::NamedForm<WalkForm>> walkForms();
 
 } // namespace pairing

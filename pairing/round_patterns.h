@@ -5,7 +5,7 @@
 // Algorithm: bit i of sixteenOpenings is set exactly when byte i is ">";
 // sixteenOpeningsPlain says so one byte at a time. The SSE2 form compares
 // 16 bytes at once and gathers the high bits of the comparison (PCMPEQB and
-// PMOVMSKB); the portable form finds the bytes equal to ">" eight at a time
+// PMOVMSKB); the SWAR form finds the bytes equal to ">" eight at a time
 // with the SWAR zero-byte test and gathers their high bits by one
 // multiplication.
 //
@@ -14,10 +14,12 @@
 // the four comparisons (each byte -1 where it is ">") from zero, so that a
 // byte holds its column's count (at most 4), and adds the bytes up with the
 // sum of absolute differences against zero (PSADBW), eight at a time; the
-// portable form adds the 0/1 bytes of the eight words' SWAR tests (at most 8
+// SWAR form adds the 0/1 bytes of the eight words' SWAR tests (at most 8
 // a byte) and then the bytes of that sum by one multiplication (at most 64,
 // so no byte carries into the next).
 //
+// Each pair is bound in one line, the SSE2 form where the build has it and
+// the SWAR form elsewhere (fastpaths.h), and lists its forms beside it.
 // Every fast form computes exactly what its plain form does:
 // tests/pairing_fastpaths_test.cpp holds them to it, for every byte value at
 // every position.
@@ -25,6 +27,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "fastpaths.h"
 #include "swar.h"
@@ -44,7 +47,7 @@ inline std::uint16_t sixteenOpeningsPlain(const std::uint8_t* bytes)
     return static_cast<std::uint16_t>(openings);
 }
 
-inline std::uint16_t sixteenOpeningsPortable(const std::uint8_t* bytes)
+inline std::uint16_t sixteenOpeningsSwar(const std::uint8_t* bytes)
 {
     const auto eight = [&](std::size_t at) {
         return swar::gatherHighBits(swar::equalByteHighBits(swar::littleEndianWord(bytes + at), opening));
@@ -61,7 +64,7 @@ inline std::int32_t roundOpeningCountPlain(const std::uint8_t* bytes)
     return count;
 }
 
-inline std::int32_t roundOpeningCountPortable(const std::uint8_t* bytes)
+inline std::int32_t roundOpeningCountSwar(const std::uint8_t* bytes)
 {
     constexpr std::size_t word = 8;
     std::uint64_t ones = 0; // a byte for each place in a word, its count
@@ -88,11 +91,27 @@ inline std::int32_t roundOpeningCountSse2(const std::uint8_t* bytes)
     const __m128i halves = _mm_sad_epu8(columns, _mm_setzero_si128());
     return _mm_cvtsi128_si32(_mm_add_epi32(halves, _mm_unpackhi_epi64(halves, halves)));
 }
-inline std::uint16_t sixteenOpenings(const std::uint8_t* bytes) { return sixteenOpeningsSse2(bytes); }
-inline std::int32_t roundOpeningCount(const std::uint8_t* bytes) { return roundOpeningCountSse2(bytes); }
-#else
-inline std::uint16_t sixteenOpenings(const std::uint8_t* bytes) { return sixteenOpeningsPortable(bytes); }
-inline std::int32_t roundOpeningCount(const std::uint8_t* bytes) { return roundOpeningCountPortable(bytes); }
 #endif
+
+inline std::uint16_t sixteenOpenings(const std::uint8_t* bytes)
+{
+    return BATCHCOUNTERS_BUILD_FORM(sixteenOpeningsSwar, sixteenOpeningsSse2)(bytes);
+}
+inline std::int32_t roundOpeningCount(const std::uint8_t* bytes)
+{
+    return BATCHCOUNTERS_BUILD_FORM(roundOpeningCountSwar, roundOpeningCountSse2)(bytes);
+}
+
+// The forms of each pair beside its plain definition, for the tests.
+using SixteenOpeningsForm = std::uint16_t (*)(const std::uint8_t*);
+inline std::vector<fastpaths::NamedForm<SixteenOpeningsForm>> sixteenOpeningsForms()
+{
+    return {{"Swar", sixteenOpeningsSwar}, BATCHCOUNTERS_WITH_SSE2({"Sse2", sixteenOpeningsSse2})};
+}
+using RoundOpeningCountForm = std::int32_t (*)(const std::uint8_t*);
+inline std::vector<fastpaths::NamedForm<RoundOpeningCountForm>> roundOpeningCountForms()
+{
+    return {{"Swar", roundOpeningCountSwar}, BATCHCOUNTERS_WITH_SSE2({"Sse2", roundOpeningCountSse2})};
+}
 
 } // namespace pairing

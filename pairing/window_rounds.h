@@ -1,54 +1,41 @@
-// Rounds of 64 characters with one factor looked up for each character, in
-// a window of exponents around where the round begins: dadora's walk where
-// the processor has AVX-512 byte permutations (window_rounds.cpp says how).
+// Whole rounds of 64 characters by the factor window: each character's
+// factor looked up at once, all 64 in vector registers, from a window of a
+// 20 KB table of exponents around where the round begins. dadora's walk
+// where the processor has AVX-512 byte permutations: the table needs no
+// filling, so the walk takes no characters alone before its first round.
 //
-// takeWindowRoundsPlain is the definition, one character at a time;
-// takeWindowRoundsAvx512 takes a round at once, and takeWindowRoundsEmulated
-// is the same kernel compiled against SIMDe's portable intrinsics, for the
-// tests. windowRoundsForm is the form the walk takes, chosen while the
-// program starts: the AVX-512 form where the processor has it
-// (fastpaths::processorHas), the plain one elsewhere.
-// tests/pairing_fastpaths_test.cpp holds the forms to each other.
+// The routine is written once, in window_rounds_avx512.inc (which says how
+// it works), and compiled twice: in the processor's own instructions
+// (windowRoundsAvx512, window_rounds.cpp), and against SIMDe's portable
+// forms of the same intrinsics (windowRoundsAvx512Emulated,
+// window_rounds_emulated.cpp, for the tests), so that the tests hold the
+// same text to the plain definition, roundsPlain (rounds.h), on every
+// machine.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "fastpaths.h"
+#include "rounds.h"
 
 namespace pairing {
 
-// What whole rounds from `bytes` gave, begun where openCount is congruent
-// to `remainder` modulo 10007: up to the first round with a factor 0, if
-// one has (`zeroFactor`: then `rounds` is that round's number, and the
-// rest covers the rounds before it).
-struct WindowRounds {
-    // The sum of the exponents of the factors.
-    std::uint64_t exponents = 0;
-    // How far openCount moved.
-    std::int64_t moved = 0;
-    // How many rounds were taken whole.
-    std::size_t rounds = 0;
-    bool zeroFactor = false;
-
-    friend bool operator==(const WindowRounds&, const WindowRounds&) = default;
-};
-
-// A form of the rounds.
-using WindowRoundsForm = WindowRounds (*)(const std::uint8_t* bytes, std::size_t rounds, std::int32_t remainder);
-
-WindowRounds takeWindowRoundsPlain(const std::uint8_t* bytes, std::size_t rounds, std::int32_t remainder);
-
 #if BATCHCOUNTERS_AVX512
-WindowRounds takeWindowRoundsAvx512(const std::uint8_t* bytes, std::size_t rounds, std::int32_t remainder);
+RoundsProduct windowRoundsAvx512(const std::uint8_t* bytes, std::size_t rounds, std::int32_t remainder);
 #endif
 
 // In the library pairing_emulated, which only the tests and the fuzz
 // targets link: the programs never carry it.
-WindowRounds takeWindowRoundsEmulated(const std::uint8_t* bytes, std::size_t rounds, std::int32_t remainder);
+RoundsProduct windowRoundsAvx512Emulated(const std::uint8_t* bytes, std::size_t rounds, std::int32_t remainder);
 
-// The form the walk takes its rounds by. The tests set it to walk the same
-// run by each form.
-extern WindowRoundsForm windowRoundsForm;
+// The window's forms that the build has, for the tests (they add the
+// emulated one): the AVX-512 form runs only where the processor has it.
+inline std::vector<fastpaths::NamedForm<RoundsForm>> windowRoundsForms()
+{
+    return {BATCHCOUNTERS_WITH_AVX512(
+        {"Avx512", windowRoundsAvx512, fastpaths::processorHas(fastpaths::Feature::Avx512Bytes)})};
+}
 
 } // namespace pairing

@@ -1,7 +1,7 @@
 // The AVX-512 form of the window rounds, window_rounds_avx512.inc, compiled
 // against SIMDe, which implements the same intrinsics in portable code (in
 // SSE2 where the build has it, one element at a time elsewhere): the
-// kernel's own text, run and held to the plain form on every machine,
+// kernel's own text, run and held to the plain definition on every machine,
 // whether or not its processor has AVX-512, and in builds that have no
 // AVX-512 form at all. Built for the tests and the fuzz targets only
 // (pairing/CMakeLists.txt), never into the programs.
@@ -9,5 +9,5 @@
 #include <simde/x86/avx512.h>
 
 #define AVX512_ROUNDS_TARGET
-#define AVX512_ROUNDS_NAME takeWindowRoundsEmulated
+#define AVX512_ROUNDS_NAME windowRoundsAvx512Emulated
 #include "window_rounds_avx512.inc"

@@ -257,8 +257,7 @@ std::uint64_t readingPlaceAtOrAfter(const RequestFile& in, std::uint64_t at, boo
 } // namespace
 
 BulkReader bulkReaderForm =
-    BATCHCOUNTERS_WITH_AVX2(fastpaths::processorHas(fastpaths::Feature::Avx2) ? readNumbersInBulkAvx2 :)
-        readNumbersInBulkBuilt;
+    BATCHCOUNTERS_PROCESSOR_FORM(fastpaths::Feature::Avx2, readNumbersInBulkBuilt, readNumbersInBulkAvx2);
 
 std::vector<fastpaths::NamedForm<BulkReader>> bulkReaderForms()
 {

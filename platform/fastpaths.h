@@ -19,10 +19,11 @@
 // so that the suite runs every other form there.
 //
 // A pair is chosen in one line where it is declared, with
-// BATCHCOUNTERS_BUILD_FORM (the build's form) or processorHas (the
-// processor's, asked once per feature); never with an #if inside a
-// function. Its forms for the tests are listed beside it, in a table of
-// NamedForm that BATCHCOUNTERS_WITH_SSE2, BATCHCOUNTERS_WITH_AVX2 and
+// BATCHCOUNTERS_BUILD_FORM (the build's form) or
+// BATCHCOUNTERS_PROCESSOR_FORM (the processor's, from processorHas, asked
+// once per feature); never with an #if inside a function. Its forms for
+// the tests are listed beside it, in a table of NamedForm that
+// BATCHCOUNTERS_WITH_SSE2, BATCHCOUNTERS_WITH_AVX2 and
 // BATCHCOUNTERS_WITH_AVX512 fill with the forms the build has: the tests
 // hold each of them to the plain definition, with no #if of their own. A
 // form chosen while the program starts is written once, in a file of its
@@ -57,12 +58,18 @@
 #define BATCHCOUNTERS_WITH_SSE2(...)
 #endif
 
+// The processor's form of a pair, for a choice made once while the program
+// starts: its AVX2 or AVX-512 form where the build has one and the
+// processor has `feature`, its other form elsewhere (where the fast form is
+// not even built, so that its name need not exist there).
 #if BATCHCOUNTERS_AVX512
 #define BATCHCOUNTERS_WITH_AVX512(...) __VA_ARGS__
 #define BATCHCOUNTERS_WITH_AVX2(...) __VA_ARGS__
+#define BATCHCOUNTERS_PROCESSOR_FORM(feature, other, fast) (fastpaths::processorHas(feature) ? (fast) : (other))
 #else
 #define BATCHCOUNTERS_WITH_AVX512(...)
 #define BATCHCOUNTERS_WITH_AVX2(...)
+#define BATCHCOUNTERS_PROCESSOR_FORM(feature, other, fast) (other)
 #endif
 
 namespace fastpaths {
@@ -86,8 +93,7 @@ inline bool askProcessor(Feature feature)
 {
     __builtin_cpu_init();
     switch (feature) {
-    case Feature::Avx2:
-        return __builtin_cpu_supports("avx2");
+    case Feature::Avx2: return __builtin_cpu_supports("avx2");
     case Feature::Avx512Bytes:
         return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vbmi") &&

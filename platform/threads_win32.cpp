@@ -24,7 +24,8 @@ DWORD WINAPI runStart(void* start)
 bool startThread(Thread& thread, void (*run)(void*), void* argument, std::size_t stackBytes)
 {
     Start* const start = new Start{run, argument};
-    HANDLE const started = CreateThread(nullptr, stackBytes, runStart, start, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    HANDLE const started =
+        CreateThread(nullptr, stackBytes, runStart, start, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     if (started == nullptr) {
         delete start;
         return false;

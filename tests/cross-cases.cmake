@@ -55,7 +55,7 @@ set_tests_properties(planner_test PROPERTIES LABELS unit)
 # and the rounds' fast forms to their plain ones: a 64-bit program takes the
 # AVX-512 rounds where the processor has them and the group table elsewhere,
 # and both hold the AVX-512 kernel built against SIMDe (scalar code on
-# 32-bit Windows, which has no SSE2) to the plain form.
+# 32-bit Windows, which has no SSE2) to the plain definition.
 add_executable(pairing_test pairing_test.cpp)
 target_link_libraries(pairing_test PRIVATE pairing pairing_emulated test_main)
 link_runtime_statically(pairing_test)

@@ -1,11 +1,12 @@
-// The openings of dadora's walk held to their plain definition: both forms
-// (the SSE2 one where the build has it) mark exactly the bytes that are
-// ">", for every byte value at every position of sixteen; and both forms of
-// a round's count of ">" count exactly those bytes, for every byte value at
-// every position of 64. The rounds by the factor window give what the plain
-// form gives, one character at a time, in the AVX-512 kernel compiled
-// against SIMDe's portable intrinsics on every machine, and in the
-// processor's own instructions where it has them.
+// The openings of dadora's walk and its rounds held to their plain
+// definitions, each form the build has from the table beside the pair
+// (fastpaths.h): the openings of sixteen bytes mark exactly the bytes that
+// are ">", for every byte value at every position of sixteen; a round's
+// count of ">" counts exactly those bytes, for every byte value at every
+// position of 64; and the whole rounds by the group table, and by the factor
+// window in the AVX-512 kernel (compiled against SIMDe on every machine, and
+// in the processor's own instructions where it has them), give what the
+// plain definition gives one character at a time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,41 +17,22 @@
 #include <vector>
 
 #include "exponents.h"
+#include "fastpaths.h"
+#include "group_table.h"
 #include "pairing_forms.h"
 #include "round_patterns.h"
-#include "window_rounds.h"
+#include "rounds.h"
 
 namespace {
 
 using namespace pairing;
 
-template <typename Result>
-struct NamedForm {
-    const char* name;
-    Result (*form)(const std::uint8_t*);
-};
-
-constexpr NamedForm<std::uint16_t> openingsForms[] = {
-    {"portable", sixteenOpeningsPortable},
-#if BATCHCOUNTERS_SSE2
-    {"SSE2", sixteenOpeningsSse2},
-#endif
-    {"chosen", sixteenOpenings},
-};
-
-constexpr NamedForm<std::int32_t> countForms[] = {
-    {"portable", roundOpeningCountPortable},
-#if BATCHCOUNTERS_SSE2
-    {"SSE2", roundOpeningCountSse2},
-#endif
-    {"chosen", roundOpeningCount},
-};
-
 // Each form against the plain one, for every byte value at every position
 // of `length` bytes that are otherwise all ">" or all "<".
-template <std::size_t length, typename Result, std::size_t formCount>
-void expectPlainForEveryByteAtEveryPosition(Result (*plain)(const std::uint8_t*),
-                                            const NamedForm<Result> (&forms)[formCount])
+template <std::size_t length, typename Result>
+void expectPlainForEveryByteAtEveryPosition(
+    Result (*plain)(const std::uint8_t*),
+    const std::vector<fastpaths::NamedForm<Result (*)(const std::uint8_t*)>>& forms)
 {
     std::array<std::uint8_t, length> bytes{};
     for (const std::uint8_t background : {opening, std::uint8_t{'<'}}) {
@@ -59,7 +41,7 @@ void expectPlainForEveryByteAtEveryPosition(Result (*plain)(const std::uint8_t*)
                 bytes.fill(background);
                 bytes[position] = static_cast<std::uint8_t>(value);
                 const Result expected = plain(bytes.data());
-                for (const NamedForm<Result>& form : forms)
+                for (const auto& form : forms)
                     ASSERT_EQ(form.form(bytes.data()), expected)
                         << form.name << ", byte " << value << " at " << position << " among " << unsigned{background};
             }
@@ -69,7 +51,7 @@ void expectPlainForEveryByteAtEveryPosition(Result (*plain)(const std::uint8_t*)
 
 TEST(SixteenOpenings, AreThePlainRuleForEveryByteAtEveryPosition)
 {
-    expectPlainForEveryByteAtEveryPosition<sixteen>(sixteenOpeningsPlain, openingsForms);
+    expectPlainForEveryByteAtEveryPosition<sixteen>(sixteenOpeningsPlain, sixteenOpeningsForms());
 }
 
 TEST(SixteenOpenings, PlainRuleMarksTheOpenings)
@@ -86,7 +68,7 @@ TEST(SixteenOpenings, PlainRuleMarksTheOpenings)
 
 TEST(RoundOpeningCount, IsThePlainCountForEveryByteAtEveryPosition)
 {
-    expectPlainForEveryByteAtEveryPosition<roundLength>(roundOpeningCountPlain, countForms);
+    expectPlainForEveryByteAtEveryPosition<roundLength>(roundOpeningCountPlain, roundOpeningCountForms());
 }
 
 // Whole rounds whose count reaches each bound of a column or a word: every
@@ -114,29 +96,31 @@ TEST(RoundOpeningCount, CountsWholeRoundsLikeThePlainRule)
         for (std::size_t at = 0; at < roundLength; ++at)
             round[at] = c.isOpening(at) ? opening : c.other;
         EXPECT_EQ(roundOpeningCountPlain(round.data()), c.count) << c.name;
-        for (const NamedForm<std::int32_t>& form : countForms)
+        for (const auto& form : roundOpeningCountForms())
             EXPECT_EQ(form.form(round.data()), c.count) << form.name << ", " << c.name;
     }
 }
 
-// Each fast form of the window rounds against the plain one: the AVX-512
-// kernel compiled against SIMDe on every machine, and in the processor's own
-// instructions where it has them.
-void expectThePlainWindowRounds(const std::uint8_t* bytes, std::size_t rounds, std::int32_t remainder,
-                                const std::string& where)
+// Each form of the rounds against the plain definition: the group table,
+// and the window's AVX-512 kernel compiled against SIMDe on every machine
+// and in the processor's own instructions where it has them.
+void expectThePlainRounds(const std::uint8_t* bytes, std::size_t rounds, std::int32_t remainder,
+                          const std::string& where)
 {
-    static const std::vector<testing_support::NamedWindowRoundsForm> forms = testing_support::fastWindowRoundsForms();
-    const WindowRounds plain = takeWindowRoundsPlain(bytes, rounds, remainder);
-    for (const testing_support::NamedWindowRoundsForm& form : forms)
+    static const std::vector<fastpaths::NamedForm<RoundsForm>> forms = testing_support::roundsForms();
+    const RoundsProduct plain = roundsPlain(bytes, rounds, remainder);
+    for (const fastpaths::NamedForm<RoundsForm>& form : forms) {
+        if (!form.runsHere)
+            continue;
         EXPECT_EQ(form.form(bytes, rounds, remainder), plain) << form.name << ", " << where;
-    EXPECT_EQ(windowRoundsForm(bytes, rounds, remainder), plain) << "chosen, " << where;
+    }
 }
 
 // Three rounds begun at every remainder of 10007, each of a mix of ">" and
 // other bytes (every byte value among them), from none to all ">": those
 // begun within 64 of a multiple of 10007 meet a factor 0 at places all
 // over the round. And a first round left whole, with none taken.
-TEST(WindowRounds, TheAvx512FormIsThePlainFormAtEveryRemainder)
+TEST(Rounds, EveryFormIsThePlainDefinitionAtEveryRemainder)
 {
     std::mt19937 random(61);
     constexpr std::size_t rounds = 3;
@@ -146,18 +130,19 @@ TEST(WindowRounds, TheAvx512FormIsThePlainFormAtEveryRemainder)
         for (std::uint8_t& byte : bytes)
             byte = random() % 64 < openings ? opening : static_cast<std::uint8_t>(random() % 256);
         for (const std::size_t taken : {std::size_t{0}, rounds})
-            expectThePlainWindowRounds(bytes.data(), taken, remainder,
-                                       "from " + std::to_string(remainder) + ", " + std::to_string(taken) + " rounds");
+            expectThePlainRounds(bytes.data(), taken, remainder,
+                                 "from " + std::to_string(remainder) + ", " + std::to_string(taken) + " rounds");
         if (HasFailure())
-            return;
+            break;
     }
+    endTableWalk();
 }
 
 // A factor 0 at every place of each of three rounds, which random rounds
 // seldom put at a round's last places: the rounds before it all ">", and
 // the round that holds it all other bytes, begun where openCount is that
 // place, so that the factor there is the first 0.
-TEST(WindowRounds, BothFormsStopAtAFactor0AtEveryPlaceOfARound)
+TEST(Rounds, EveryFormStopsAtAFactor0AtEveryPlaceOfARound)
 {
     constexpr std::size_t rounds = 3;
     for (std::size_t zeroRound = 0; zeroRound < rounds; ++zeroRound) {
@@ -166,11 +151,12 @@ TEST(WindowRounds, BothFormsStopAtAFactor0AtEveryPlaceOfARound)
         for (std::int32_t place = 0; place < static_cast<std::int32_t>(roundLength); ++place) {
             const auto remainder = (place - static_cast<std::int32_t>(zeroRound * roundLength) + modulus) % modulus;
             const std::string where = "round " + std::to_string(zeroRound) + ", place " + std::to_string(place);
-            const WindowRounds plain = takeWindowRoundsPlain(bytes.data(), rounds, remainder);
+            const RoundsProduct plain = roundsPlain(bytes.data(), rounds, remainder);
             EXPECT_TRUE(plain.zeroFactor && plain.rounds == zeroRound) << where;
-            expectThePlainWindowRounds(bytes.data(), rounds, remainder, where);
+            expectThePlainRounds(bytes.data(), rounds, remainder, where);
         }
     }
+    endTableWalk();
 }
 
 } // namespace

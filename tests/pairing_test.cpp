@@ -9,7 +9,9 @@
 #include <span>
 #include <vector>
 
+#include "fastpaths.h"
 #include "fault_host.h"
+#include "group_table.h"
 #include "pairing.h"
 #include "pairing_forms.h"
 #include "pairing_reference.h"
@@ -21,7 +23,9 @@ namespace {
 
 using namespace textfiles;
 
-std::int32_t productOf(const std::string& file, const testing_support::WalkForm& form)
+using NamedWalkForm = fastpaths::NamedForm<pairing::WalkForm>;
+
+std::int32_t productOf(const std::string& file, const pairing::WalkForm& form)
 {
     const testing_support::WalkFormSetting setting(form);
     testing_support::writeBytes("dadora.in", file);
@@ -31,14 +35,17 @@ std::int32_t productOf(const std::string& file, const testing_support::WalkForm&
     return pairing::product;
 }
 
-// The product by the rounds of each form, which must agree.
+// The product by the rounds of each form that runs here, which must agree.
 std::int32_t productOf(const std::string& file)
 {
-    static const std::vector<testing_support::WalkForm> forms = testing_support::walkForms();
-    const std::int32_t byTable = productOf(file, forms.front());
-    for (const testing_support::WalkForm& form : std::span(forms).subspan(1))
-        EXPECT_EQ(productOf(file, form), byTable)
-            << "the rounds by the " << form.name << " differ from the group table's";
+    static const std::vector<NamedWalkForm> forms = testing_support::walkForms();
+    const std::int32_t byTable = productOf(file, forms.front().form);
+    for (const NamedWalkForm& form : std::span(forms).subspan(1)) {
+        if (!form.runsHere)
+            continue;
+        EXPECT_EQ(productOf(file, form.form), byTable)
+            << "the rounds by the " << form.name << " form differ from the group table's";
+    }
     return byTable;
 }
 
@@ -252,17 +259,19 @@ TEST(Pairing, TakesRoomForTheTableOnceALongWalk)
     const std::string shorterRun = "20000\r\n" + wellFormedRun(random, 20000); // rounds, but too short for room
     const std::string shortRun = "3\r\n>><<>>";                                // no round at all
     for (const bool refuse : {false, true}) {
-        for (const testing_support::WalkForm& form : testing_support::walkForms()) {
+        for (const NamedWalkForm& form : testing_support::walkForms()) {
+            if (!form.runsHere)
+                continue;
             const testing_support::RoomHost host(refuse);
             for (int walk = 0; walk < 3; ++walk) {
-                EXPECT_EQ(productOf(longRun, form), reference::pairingProduct(longRun).value_or(-1))
+                EXPECT_EQ(productOf(longRun, form.form), reference::pairingProduct(longRun).value_or(-1))
                     << form.name << ", " << refuse;
-                EXPECT_EQ(productOf(shorterRun, form), reference::pairingProduct(shorterRun).value_or(-1))
+                EXPECT_EQ(productOf(shorterRun, form.form), reference::pairingProduct(shorterRun).value_or(-1))
                     << form.name << ", " << refuse;
-                EXPECT_EQ(productOf(shortRun, form), 2) << form.name << ", " << refuse;
+                EXPECT_EQ(productOf(shortRun, form.form), 2) << form.name << ", " << refuse;
             }
-            // The factor window has no table to take room for.
-            const int walks = form.rounds == pairing::RoundForm::GroupTable ? 3 : 0;
+            // The other forms have no table to take room for.
+            const int walks = form.form.rounds == pairing::groupTableRounds ? 3 : 0;
             EXPECT_EQ(testing_support::RoomHost::taken, walks) << form.name << ", " << refuse;
             EXPECT_EQ(testing_support::RoomHost::givenBack, refuse ? 0 : walks) << form.name << ", " << refuse;
         }

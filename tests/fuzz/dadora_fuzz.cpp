@@ -1,8 +1,8 @@
 // dadora's walk on arbitrary input files, held to the step-by-step walk, and
-// its rounds by every form (the group table, and the factor window plain,
-// in the AVX-512 kernel compiled against SIMDe, and in the processor's own
-// AVX-512 where it has it) to each other, so that the fuzzer reaches the
-// kernel's code on every machine.
+// its rounds by every form (the group table, the plain definition, and the
+// factor window's AVX-512 kernel compiled against SIMDe and, where the
+// processor has it, in its own AVX-512) to each other, so that the fuzzer
+// reaches the kernel's code on every machine.
 // Files whose count is not a number would stop the program; they are left
 // to the whole-program cases.
 //
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fastpaths.h"
 #include "fault_host.h"
 #include "fuzz_support.h"
 #include "pairing.h"
@@ -37,13 +38,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!count)
         return 0;
     // Every form of the walk's rounds, on the same reads.
-    static const std::vector<testing_support::WalkForm> forms = testing_support::walkForms();
+    static const std::vector<fastpaths::NamedForm<pairing::WalkForm>> forms = testing_support::walkForms();
     std::vector<std::int32_t> products;
     products.reserve(forms.size());
-    for (const testing_support::WalkForm& form : forms) {
+    for (const fastpaths::NamedForm<pairing::WalkForm>& form : forms) {
+        if (!form.runsHere)
+            continue;
         testing_support::FaultHost host;
         host.varyReads(readSizes);
-        const testing_support::WalkFormSetting setting(form);
+        const testing_support::WalkFormSetting setting(form.form);
         pairing::readSequence();
         products.push_back(pairing::product);
     }
