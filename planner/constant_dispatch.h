@@ -26,9 +26,11 @@ decltype(auto) withConstant(unsigned value, Use&& use)
     assert(value >= First && value <= Last);
     using Plain = std::remove_reference_t<Use>;
     using Result = decltype(use.template operator()<First>());
-    static constexpr auto calls = []<unsigned... Offsets>(std::integer_sequence<unsigned, Offsets...>) {
+    static constexpr auto calls = []<unsigned... Offsets>(std::integer_sequence<unsigned, Offsets...>)
+    {
         return std::array<Result (*)(Plain&), sizeof...(Offsets)>{&callWithConstant<First + Offsets, Plain>...};
-    }(std::make_integer_sequence<unsigned, Last - First + 1>{});
+    }
+    (std::make_integer_sequence<unsigned, Last - First + 1>{});
     return calls[value - First](use);
 }
 

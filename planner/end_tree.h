@@ -37,9 +37,9 @@ inline unsigned levelsFor(std::uint64_t positions)
 
 constexpr std::uint32_t noEnd = UINT32_MAX;
 
-// The end positions of the used tracks. The levels grow, by doubling, with the positions played, so that a file's tree is
-// as large as the requests it holds; never beyond the positions the file
-// claims, so that the top level stays one word.
+// The end positions of the used tracks. The levels grow, by doubling, with the positions played, so that a file's tree
+// is as large as the requests it holds; never beyond the positions the file claims, so that the top level stays one
+// word.
 struct EndTreeLevels {
     GrowingTable<std::uint64_t> levels[mostLevels];
     unsigned height = 1;

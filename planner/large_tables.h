@@ -69,8 +69,7 @@ struct ScatteredTable {
     std::size_t count = 0;
 
     explicit ScatteredTable(std::size_t size)
-        : entries(static_cast<T*>(takeLargeRoom(bytesOfEntries<T>(size), platform::RoomUse::Scattered))),
-          count(size)
+        : entries(static_cast<T*>(takeLargeRoom(bytesOfEntries<T>(size), platform::RoomUse::Scattered))), count(size)
     {
     }
     ScatteredTable(const ScatteredTable&) = delete;

@@ -15,8 +15,8 @@ namespace planner {
 
 // The links made, from startLinkingRequests to finishLinkingRequests.
 struct NextUseLinks {
-    std::uint32_t linked = 0;  // requests linked, from position 0 on
-    std::int64_t repeats = 0;  // of them, repeats of the request just before
+    std::uint32_t linked = 0; // requests linked, from position 0 on
+    std::int64_t repeats = 0; // of them, repeats of the request just before
 };
 
 void startLinkingRequests();

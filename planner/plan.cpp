@@ -71,9 +71,8 @@ constexpr std::uint32_t readAheadFrom = std::uint32_t{1} << 18;
 
 bool allFromZeroTo65535(const std::int32_t* items, std::size_t count)
 {
-    return std::all_of(items, items + count, [](std::int32_t item) {
-        return static_cast<std::uint32_t>(item) < std::uint32_t{1} << 16;
-    });
+    return std::all_of(items, items + count,
+                       [](std::int32_t item) { return static_cast<std::uint32_t>(item) < std::uint32_t{1} << 16; });
 }
 
 // The batches of the count of distinct items need no making ready.

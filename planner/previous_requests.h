@@ -64,8 +64,7 @@ struct PositionHashTable {
         latest = positionPlusOne;
         // In 64 bits: on a 32-bit build the products would wrap long
         // before the table is too large to have.
-        if (std::uint64_t{++used} * fullnessDenominator >
-            std::uint64_t{buckets.count} * bucketSize * fullnessNumerator)
+        if (std::uint64_t{++used} * fullnessDenominator > std::uint64_t{buckets.count} * bucketSize * fullnessNumerator)
             resize(bits + 1);
         return 0;
     }

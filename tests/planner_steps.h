@@ -49,8 +49,7 @@ inline FileRead readRequestFile()
 // and gives `slots` slots, linked and played in batches of `batch` items
 // (random sizes up to 700 for 0). As the program counts: the requests the
 // file claims but does not hold are item 0, of which the first is played.
-inline std::int32_t countedOnTracks(std::int32_t claimed, std::int32_t slots, const Items& read,
-                                    std::size_t batch = 0)
+inline std::int32_t countedOnTracks(std::int32_t claimed, std::int32_t slots, const Items& read, std::size_t batch = 0)
 {
     planner::resetTables();
     planner::requestCount = claimed;

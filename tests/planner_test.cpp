@@ -269,8 +269,8 @@ TEST(ReadRequests, ReadsRandomFilesAsTheRulesSay)
         }
         testing_support::writeBytes("rudeziv.in", text);
         const reference::PlannerTables expected = reference::readRequestFile(text);
-        ASSERT_EQ(readRequestFile(), (testing_support::FileRead{expected.requestCount, expected.capacity,
-                                                                expected.requests}))
+        ASSERT_EQ(readRequestFile(),
+                  (testing_support::FileRead{expected.requestCount, expected.capacity, expected.requests}))
             << "round " << round;
     }
 }
