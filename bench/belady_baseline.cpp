@@ -56,7 +56,7 @@ std::vector<std::int64_t> readNumbers()
 int main()
 {
     const std::vector<std::int64_t> numbers = readNumbers();
-    const std::int64_t count = numbers.size() > 0 ? numbers[0] : 0;
+    const std::int64_t count = !numbers.empty() ? numbers[0] : 0;
     const std::int64_t slots = numbers.size() > 1 ? numbers[1] : 0;
     std::vector<std::int32_t> items(static_cast<std::size_t>(count > 0 ? count : 0), 0);
     for (std::size_t p = 0; p < items.size() && p + 2 < numbers.size(); ++p)
@@ -101,6 +101,6 @@ int main()
     FILE* output = std::fopen("rudeziv.out", "wb");
     if (output == nullptr)
         return 1;
-    std::fprintf(output, "%lld\r\n", static_cast<long long>(misses));
-    return std::fclose(output) == 0 ? 0 : 1;
+    const bool written = std::fprintf(output, "%lld\r\n", static_cast<long long>(misses)) > 0;
+    return std::fclose(output) == 0 && written ? 0 : 1;
 }

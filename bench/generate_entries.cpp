@@ -2,24 +2,26 @@
 // entries of 0 to 30 printable bytes, every line ended by CR LF.
 //   generate_entries N [SEED]
 #include <cstdio>
-#include <cstdlib>
 #include <random>
 #include <string>
 
+#include "checked_io.h"
+
 int main(int argc, char** argv)
 {
+    const char usage[] = "usage: generate_entries N [SEED]\n";
     if (argc < 2) {
-        std::fputs("usage: generate_entries N [SEED]\n", stderr);
+        (void)std::fputs(usage, stderr);
         return 2;
     }
-    const long count = std::atol(argv[1]);
-    std::mt19937 random(argc > 2 ? static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)) : 1);
+    const long long count = checked_io::numberArgument(argv[1], 0, usage);
+    std::mt19937 random(argc > 2 ? static_cast<unsigned>(checked_io::numberArgument(argv[2], 0, usage)) : 1);
     std::string text = std::to_string(count) + "\r\n";
-    for (long i = 0; i < count; ++i) {
+    for (long long i = 0; i < count; ++i) {
         for (unsigned length = random() % 31; length > 0; --length)
             text += static_cast<char>(' ' + random() % 95);
         text += "\r\n";
     }
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return 0;
+    checked_io::writeOut(text);
+    return checked_io::finishOutput();
 }

@@ -2,20 +2,24 @@
 // line, then a well-formed run of 2N characters (every "<" follows an
 // unmatched ">") and CR LF.
 //   generate_pairs N [SEED]
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <random>
 #include <string>
 
+#include "checked_io.h"
+
 int main(int argc, char** argv)
 {
+    const char usage[] = "usage: generate_pairs N [SEED]\n";
     if (argc < 2) {
-        std::fputs("usage: generate_pairs N [SEED]\n", stderr);
+        (void)std::fputs(usage, stderr);
         return 2;
     }
-    const long long pairs = std::atoll(argv[1]);
-    std::mt19937_64 random(argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1);
-    std::printf("%lld\r\n", pairs);
+    const long long pairs = checked_io::numberArgument(argv[1], 0, usage);
+    std::mt19937_64 random(argc > 2 ? static_cast<unsigned long long>(checked_io::numberArgument(argv[2], 0, usage))
+                                    : 1);
+    checked_io::writeOut(std::to_string(pairs) + "\r\n");
     std::string chunk;
     long long placed = 0;
     long long open = 0;
@@ -38,11 +42,11 @@ int main(int argc, char** argv)
             --open;
         }
         if (chunk.size() >= 1 << 16) {
-            std::fwrite(chunk.data(), 1, chunk.size(), stdout);
+            checked_io::writeOut(chunk);
             chunk.clear();
         }
     }
     chunk += "\r\n";
-    std::fwrite(chunk.data(), 1, chunk.size(), stdout);
-    return 0;
+    checked_io::writeOut(chunk);
+    return checked_io::finishOutput();
 }

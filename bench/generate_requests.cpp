@@ -5,19 +5,29 @@
 // the items 0 to DISTINCT-1 drawn uniformly, 16 to a line; or, for cycle,
 // the items 0 to DISTINCT-1 in turn, DISTINCT to a line.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "checked_io.h"
+
 namespace {
+
+const char usage[] = "usage: generate_requests N K DISTINCT uniform|zipf|small|cycle [SEED]\n";
+
+std::string firstLine(long long count, long long slots)
+{
+    return std::to_string(count) + ' ' + std::to_string(slots) + '\n';
+}
 
 // The items 0 .. distinct-1 in turn: whole cycles are one block written
 // again and again, so that even 2^31 items take only the time to write them.
-int writeCycle(long long count, long long slots, long long distinct)
+void writeCycle(long long count, long long slots, long long distinct)
 {
-    std::printf("%lld %lld\n", count, slots);
+    checked_io::writeOut(firstLine(count, slots));
     std::string cycle;
     for (long long item = 0; item < distinct; ++item)
         cycle.append(std::to_string(item)).push_back(item + 1 == distinct ? '\n' : ' ');
@@ -27,19 +37,18 @@ int writeCycle(long long count, long long slots, long long distinct)
         block += cycle;
     long long written = 0;
     for (; written + cyclesPerBlock * distinct <= count; written += cyclesPerBlock * distinct)
-        std::fwrite(block.data(), 1, block.size(), stdout);
+        checked_io::writeOut(block);
     std::string rest;
     for (; written < count; ++written)
         rest.append(std::to_string(written % distinct)).push_back(written + 1 == count ? '\n' : ' ');
-    std::fwrite(rest.data(), 1, rest.size(), stdout);
-    return 0;
+    checked_io::writeOut(rest);
 }
 
 // The items 0 .. distinct-1 drawn uniformly, written straight into a block
 // of text: a file of 2^31 of them takes little more than the time to write.
-int writeSmall(long long count, long long slots, unsigned long long distinct, unsigned long long seed)
+void writeSmall(long long count, long long slots, unsigned long long distinct, unsigned long long seed)
 {
-    std::printf("%lld %lld\n", count, slots);
+    checked_io::writeOut(firstLine(count, slots));
     std::mt19937_64 random(seed);
     std::string block;
     char digits[24];
@@ -53,12 +62,11 @@ int writeSmall(long long count, long long slots, unsigned long long distinct, un
         block.append(at, digits + sizeof digits);
         block.push_back((i % 16 == 15 || i + 1 == count) ? '\n' : ' ');
         if (block.size() > 1 << 20) {
-            std::fwrite(block.data(), 1, block.size(), stdout);
+            checked_io::writeOut(block);
             block.clear();
         }
     }
-    std::fwrite(block.data(), 1, block.size(), stdout);
-    return 0;
+    checked_io::writeOut(block);
 }
 
 } // namespace
@@ -66,42 +74,46 @@ int writeSmall(long long count, long long slots, unsigned long long distinct, un
 int main(int argc, char** argv)
 {
     if (argc < 5) {
-        std::fputs("usage: generate_requests N K DISTINCT uniform|zipf|small|cycle [SEED]\n", stderr);
+        (void)std::fputs(usage, stderr);
         return 2;
     }
-    if (std::string(argv[4]) == "cycle")
-        return writeCycle(std::atoll(argv[1]), std::atoll(argv[2]), std::atoll(argv[3]));
-    if (std::string(argv[4]) == "small")
-        return writeSmall(std::atoll(argv[1]), std::atoll(argv[2]), std::strtoull(argv[3], nullptr, 10),
-                          argc > 5 ? std::strtoull(argv[5], nullptr, 10) : 1);
-    const long long count = std::atoll(argv[1]);
-    const long long slots = std::atoll(argv[2]);
-    const auto distinct = static_cast<std::size_t>(std::atoll(argv[3]));
+    const long long count = checked_io::numberArgument(argv[1], 0, usage);
+    const long long slots = checked_io::numberArgument(argv[2], std::numeric_limits<long long>::min(), usage);
+    const long long distinct = checked_io::numberArgument(argv[3], 1, usage);
+    const auto seed = static_cast<unsigned long long>(argc > 5 ? checked_io::numberArgument(argv[5], 0, usage) : 1);
+    if (std::string(argv[4]) == "cycle") {
+        writeCycle(count, slots, distinct);
+        return checked_io::finishOutput();
+    }
+    if (std::string(argv[4]) == "small") {
+        writeSmall(count, slots, static_cast<unsigned long long>(distinct), seed);
+        return checked_io::finishOutput();
+    }
     const bool zipf = std::string(argv[4]) == "zipf";
-    std::mt19937_64 random(argc > 5 ? std::strtoull(argv[5], nullptr, 10) : 1);
+    std::mt19937_64 random(seed);
 
-    std::vector<std::int32_t> items(distinct);
+    std::vector<std::int32_t> items(static_cast<std::size_t>(distinct));
     for (std::int32_t& item : items)
         item = static_cast<std::int32_t>(static_cast<std::uint32_t>(random()));
-    std::vector<double> cumulative(distinct);
+    std::vector<double> cumulative(items.size());
     double total = 0;
-    for (std::size_t rank = 0; rank < distinct; ++rank)
+    for (std::size_t rank = 0; rank < cumulative.size(); ++rank)
         cumulative[rank] = total += zipf ? 1.0 / static_cast<double>(rank + 1) : 1.0;
 
     std::uniform_real_distribution<double> weight(0, total);
-    std::printf("%lld %lld\n", count, slots);
+    checked_io::writeOut(firstLine(count, slots));
     std::string line;
     for (long long i = 0; i < count; ++i) {
         const auto pick = static_cast<std::size_t>(
             std::lower_bound(cumulative.begin(), cumulative.end(), weight(random)) - cumulative.begin());
-        line += std::to_string(items[std::min(pick, distinct - 1)]);
+        line += std::to_string(items[std::min(pick, items.size() - 1)]);
         line += (i % 16 == 15) ? '\n' : ' ';
         if (line.size() > 1 << 16) {
-            std::fwrite(line.data(), 1, line.size(), stdout);
+            checked_io::writeOut(line);
             line.clear();
         }
     }
     line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    return 0;
+    checked_io::writeOut(line);
+    return checked_io::finishOutput();
 }

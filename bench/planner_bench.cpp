@@ -30,14 +30,14 @@ std::vector<std::int32_t> pattern(int kind)
 void countOnTracks(benchmark::State& state)
 {
     const std::vector<std::int32_t> items = pattern(static_cast<int>(state.range(0)));
-    for (auto _ : state)
+    for ([[maybe_unused]] auto _ : state)
         benchmark::DoNotOptimize(testing_support::countedOnTracks(requestLimit, slotLimit, items, 4096));
 }
 
 void linearScanCount(benchmark::State& state)
 {
     const std::vector<std::int32_t> items = pattern(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         reference::PlannerTables tables;
         tables.requestCount = requestLimit;
         tables.capacity = slotLimit;

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "checked_io.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -81,14 +83,15 @@ Ending runOnce(const char* folder, const char* program, Timing& timing)
 
 int main(int argc, char** argv)
 {
+    const char usage[] = "usage: time_program FOLDER RUNS PROGRAM...\n";
     if (argc < 4) {
-        (void)std::fputs("usage: time_program FOLDER RUNS PROGRAM...\n", stderr);
+        (void)std::fputs(usage, stderr);
         return 2;
     }
-    const int runs = std::atoi(argv[2]);
+    const long long runs = checked_io::numberArgument(argv[2], 1, usage);
     std::vector<Timing> timings(static_cast<std::size_t>(argc - 3));
     bool alike = true;
-    for (int run = 0; run < runs; ++run) {
+    for (long long run = 0; run < runs; ++run) {
         for (int program = 3; program < argc; ++program) {
             Timing& timing = timings[static_cast<std::size_t>(program - 3)];
             const Ending ending = runOnce(argv[1], argv[program], timing);
@@ -99,7 +102,7 @@ int main(int argc, char** argv)
                     alike = false;
                 }
             } else if (!(ending == timing.first)) {
-                (void)std::fprintf(stderr, "%s run %d ended otherwise than its first run\n", argv[program], run + 1);
+                (void)std::fprintf(stderr, "%s run %lld ended otherwise than its first run\n", argv[program], run + 1);
                 alike = false;
             }
         }

@@ -9,8 +9,9 @@
 
 namespace platform {
 
+// A thread as the system knows it: its own handle's bytes.
 struct Thread {
-    std::uintptr_t handle = 0;
+    alignas(8) unsigned char handle[16] = {};
     bool started = false;
 };
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include "threads.h"
 
@@ -52,15 +53,18 @@ bool startThread(Thread& thread, void (*run)(void*), void* argument, std::size_t
         delete start;
         return false;
     }
-    thread.handle = static_cast<std::uintptr_t>(started);
+    static_assert(sizeof started <= sizeof thread.handle);
+    std::memcpy(thread.handle, &started, sizeof started);
     thread.started = true;
     return true;
 }
 
 void joinThread(Thread& thread)
 {
+    pthread_t started{};
+    std::memcpy(&started, thread.handle, sizeof started);
     if (thread.started)
-        (void)pthread_join(static_cast<pthread_t>(thread.handle), nullptr);
+        (void)pthread_join(started, nullptr);
     thread.started = false;
 }
 

@@ -1,6 +1,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <cstring>
+
 #include "threads.h"
 
 namespace platform {
@@ -24,13 +26,13 @@ DWORD WINAPI runStart(void* start)
 bool startThread(Thread& thread, void (*run)(void*), void* argument, std::size_t stackBytes)
 {
     Start* const start = new Start{run, argument};
-    HANDLE const started =
-        CreateThread(nullptr, stackBytes, runStart, start, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    HANDLE started = CreateThread(nullptr, stackBytes, runStart, start, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     if (started == nullptr) {
         delete start;
         return false;
     }
-    thread.handle = reinterpret_cast<std::uintptr_t>(started);
+    static_assert(sizeof started <= sizeof thread.handle);
+    std::memcpy(thread.handle, &started, sizeof started);
     thread.started = true;
     return true;
 }
@@ -39,7 +41,8 @@ void joinThread(Thread& thread)
 {
     if (!thread.started)
         return;
-    HANDLE const started = reinterpret_cast<HANDLE>(thread.handle);
+    HANDLE started = nullptr;
+    std::memcpy(&started, thread.handle, sizeof started);
     (void)WaitForSingleObject(started, INFINITE);
     (void)CloseHandle(started);
     thread.started = false;

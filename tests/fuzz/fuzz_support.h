@@ -1,24 +1,14 @@
-// What every fuzz target shares: a folder of its own to be the current
-// directory, the read sizes an input chooses, and writing the fuzzer's
-// bytes there as the program's input.
+// What every fuzz target shares: the read sizes an input chooses, and
+// writing the fuzzer's bytes as the program's input in the target's own
+// folder (scratch_folder.cpp).
 #pragma once
 
-#include <unistd.h>
-
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <string>
 #include <vector>
 
 namespace fuzz_support {
-
-inline void enterScratchFolder()
-{
-    std::string name = (std::filesystem::temp_directory_path() / "fuzz.XXXXXX").string();
-    if (mkdtemp(name.data()) == nullptr || chdir(name.c_str()) != 0)
-        std::abort();
-}
 
 inline void writeInput(const char* name, const std::uint8_t* data, std::size_t size)
 {
@@ -53,9 +43,3 @@ inline std::vector<std::int32_t> takeReadSizes(const std::uint8_t*& data, std::s
 }
 
 } // namespace fuzz_support
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    fuzz_support::enterScratchFolder();
-    return 0;
-}
