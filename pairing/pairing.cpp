@@ -44,7 +44,7 @@
 #include <span>
 
 #include "exponents.h"
-#include "host_calls.h"
+#include "host_policy.h"
 #include "round_patterns.h"
 #include "textfiles/textfiles.h"
 #include "window_rounds.h"
@@ -106,7 +106,7 @@ static_assert(roundGroups * std::uint64_t{zeroMark} <= UINT32_MAX, "a round's su
 // only by a walk over every remainder.
 //
 // A long walk takes room for its table from the system when it first
-// reaches its rounds, and gives it back when it ends (zeroed_room.h): the
+// reaches its rounds, and gives it back when it ends (host_policy.h): the
 // room comes zeroed and, where the system gives them, in large pages, so
 // that the rows the walk touches cost a few page faults instead of one for
 // every 4 KiB (about 5 % of a long run on a virtual machine). A large page
@@ -137,8 +137,7 @@ void chooseTable(bool longRun)
     if (exponentRows != nullptr)
         return;
     if (longRun)
-        exponentRows =
-            static_cast<ExponentRow*>(platform::calls.takeZeroedRoom(tableBytes, platform::RoomUse::Scattered));
+        exponentRows = static_cast<ExponentRow*>(platform::takeZeroedRoom(tableBytes, platform::RoomUse::Scattered));
     if (exponentRows == nullptr)
         exponentRows = ownRows;
 }
@@ -148,7 +147,7 @@ void chooseTable(bool longRun)
 void giveBackTable()
 {
     if (exponentRows != nullptr && exponentRows != ownRows)
-        platform::calls.giveBackZeroedRoom(exponentRows, tableBytes);
+        platform::giveBackZeroedRoom(exponentRows, tableBytes);
     exponentRows = nullptr;
     std::fill(std::begin(rowFilled), std::end(rowFilled), false);
     std::fill(std::begin(roundRowsFilled), std::end(roundRowsFilled), false);

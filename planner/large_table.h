@@ -14,7 +14,7 @@
 #include <new>
 #include <vector>
 
-#include "host_calls.h"
+#include "host_policy.h"
 
 namespace planner {
 

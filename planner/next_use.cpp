@@ -26,11 +26,11 @@
 #include <cassert>
 #include <limits>
 #include <new>
-#include <random>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "host_policy.h"
 #include "large_table.h"
 #include "latest_positions.h"
 #include "planner.h"
@@ -82,13 +82,7 @@ unsigned bucketBitsFor(double items)
 
 // An odd 64-bit multiplier for multiply-shift hashing, from the system's
 // entropy.
-std::uint64_t drawMultiplier()
-{
-    std::random_device source;
-    const std::uint64_t high = source();
-    const std::uint64_t low = source();
-    return (high << 32 | low) | 1;
-}
+std::uint64_t drawMultiplier() { return platform::drawEntropy() | 1; }
 
 SketchHashes drawSketchHashes() { return {static_cast<std::uint32_t>(drawMultiplier() >> 32) | 1, drawMultiplier()}; }
 
@@ -152,7 +146,6 @@ double estimateDistinctItems(const std::int32_t* items, std::size_t count, Sketc
     // guess.
     return (estimate <= 2.5 * m && empty > 0 ? m * naturalLog(m / static_cast<double>(empty)) : estimate) / sampleShare;
 }
-
 
 unsigned firstTableBits(const std::int32_t* items, std::size_t count, SketchHashes hashes)
 {

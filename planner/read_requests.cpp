@@ -26,14 +26,12 @@
 #include <cstring>
 #include <functional>
 #include <new>
-#include <system_error>
-#include <thread>
 
 #include "batch_ring.h"
 #include "byte_classes.h"
 #include "latest_positions.h"
 #include "planner.h"
-#include "host_calls.h"
+#include "host_policy.h"
 #include "swar.h"
 
 namespace planner {
@@ -101,8 +99,7 @@ bool loadNextBlock(RequestStream& in)
 {
     in.bytesBeforeBlock += static_cast<std::uint64_t>(in.end - block);
     std::int32_t got = 0;
-    if (!in.exhausted &&
-        platform::calls.readSome(in.handle, block, static_cast<std::int32_t>(requestBlockSize), got) != 0)
+    if (!in.exhausted && platform::readSome(in.handle, block, static_cast<std::int32_t>(requestBlockSize), got) != 0)
         got = 0;
     if (got <= 0)
         in.exhausted = true;
@@ -374,8 +371,7 @@ void makeRoomForItems(const RequestStream& in, std::size_t batchItems, std::uint
     std::uint64_t fileSize = 0;
     const std::uint64_t itemsRead = requests.size();
     const std::uint64_t taken = bytesTaken(in);
-    if (in.failed || batchItems == 0 || batchBytes == 0 || requestCount <= 0 ||
-        !platform::calls.sizeOf(in.handle, fileSize))
+    if (in.failed || batchItems == 0 || batchBytes == 0 || requestCount <= 0 || !platform::sizeOf(in.handle, fileSize))
         return;
     const std::uint64_t bytesLeft = fileSize > taken ? fileSize - taken : 0;
     // In floating point, which no file's size can overflow; the bound is
@@ -416,7 +412,7 @@ namespace {
 // Opens "rudeziv.in".
 void openRequests(RequestStream& in)
 {
-    in.opened = platform::calls.openExisting(requestFileName, in.handle) == 0;
+    in.opened = platform::openExisting(requestFileName, in.handle) == 0;
     in.failed = !in.opened;
 }
 
@@ -437,7 +433,7 @@ void startReading(RequestStream& in)
 void rewindRequests(RequestStream& in)
 {
     in = RequestStream{in.handle, in.opened};
-    in.failed = !in.opened || platform::calls.seekToStart(in.handle) != 0;
+    in.failed = !in.opened || platform::seekToStart(in.handle) != 0;
 }
 
 // Whether the file is one that can be read again from its start: a regular
@@ -446,13 +442,13 @@ void rewindRequests(RequestStream& in)
 bool canBeReadAgain(const RequestStream& in)
 {
     std::uint64_t size = 0;
-    return in.opened && platform::calls.sizeOf(in.handle, size) && platform::calls.seekToStart(in.handle) == 0;
+    return in.opened && platform::sizeOf(in.handle, size) && platform::seekToStart(in.handle) == 0;
 }
 
 void finishReading(RequestStream& in)
 {
     if (in.opened)
-        (void)platform::calls.close(in.handle); // nothing was written: closing cannot lose anything
+        (void)platform::close(in.handle); // nothing was written: closing cannot lose anything
 }
 
 // Reads up to `wanted` items into `batch` (a table of the caller's own,
@@ -544,14 +540,11 @@ template <typename Prepare, typename Count>
 bool countTheRest(RequestStream& in, std::uint32_t left, Prepare&& prepare, Count&& count)
 {
     BatchRing ring;
-    std::thread reader;
-    if (left >= readAheadFrom) {
-        try {
-            reader = std::thread([&] { readAhead(in, left, ring, prepare); });
-        } catch (const std::system_error&) {
-        }
-    }
-    if (!reader.joinable()) {
+    auto readOnItsOwn = [&] { readAhead(in, left, ring, prepare); };
+    platform::ThreadStart start{[](void* context) { (*static_cast<decltype(readOnItsOwn)*>(context))(); },
+                                &readOnItsOwn};
+    platform::ThreadHandle reader{};
+    if (left < readAheadFrom || !platform::startThread(start, reader)) {
         return readItems(in, left, [&](std::int32_t* items, std::size_t got) {
             prepare(items, got);
             return count(items, got);
@@ -561,11 +554,11 @@ bool countTheRest(RequestStream& in, std::uint32_t left, Prepare&& prepare, Coun
     // and is joined first.
     struct Joiner {
         BatchRing& ring;
-        std::thread& reader;
+        platform::ThreadHandle reader;
         ~Joiner()
         {
             ring.abandon();
-            reader.join();
+            platform::joinThread(reader);
         }
     } joiner{ring, reader};
     const std::int32_t* batch = nullptr;

@@ -266,7 +266,7 @@ TEST(Pairing, TakesRoomForTheTableOnceALongWalk)
             // The factor window has no table to take room for.
             const int walks = form == pairing::RoundForm::GroupTable ? 3 : 0;
             EXPECT_EQ(testing_support::RoomHost::taken, walks) << refuse;
-            EXPECT_EQ(testing_support::RoomHost::givenBack, refuse ? 0 : walks);
+            EXPECT_EQ(testing_support::RoomHost::bytesHeld, 0) << "every byte taken is given back";
         }
     }
 }

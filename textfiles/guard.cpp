@@ -12,7 +12,7 @@ namespace {
 // Runs before main in every program that links the layer (it uses
 // verifyIo, which lives here), so before the program opens any file.
 const bool hostTakenOver = [] {
-    platform::calls.openMissingStandardStreams();
+    platform::openMissingStandardStreams();
     platform::calls.keepFailuresAsErrors();
     platform::calls.endOnInterrupt();
     return true;
@@ -32,7 +32,7 @@ void stopWithReport(GuardPoint point)
 {
     char report[failureReportLength];
     formatFailureReport(pendingFailure, point, report);
-    platform::calls.writeConsole(platform::ConsoleStream::Output, report, failureReportLength);
+    platform::writeConsole(platform::StandardStream::Output, report, failureReportLength);
     haltProgram(pendingFailure & 0xFF);
 }
 
