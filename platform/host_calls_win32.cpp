@@ -1,11 +1,13 @@
 // The raw host calls on Windows: one Win32 call each (two where the first
 // only tells whether the second applies).
+// rand_s is declared only where this is defined before the C library's
+// headers.
+#define _CRT_RAND_S
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include <process.h>
 
-#define _CRT_RAND_S
 #include <cstdlib>
 
 #include "host_calls.h"

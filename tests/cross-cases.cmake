@@ -45,6 +45,14 @@ link_runtime_statically(planner_test)
 add_test(NAME planner_test COMMAND ${WINE} $<TARGET_FILE:planner_test>)
 set_tests_properties(planner_test PROPERTIES LABELS unit)
 
+# The rules above the raw host calls, with Windows codes failing beneath
+# them.
+add_executable(host_policy_test host_policy_test.cpp)
+target_link_libraries(host_policy_test PRIVATE textfiles planner test_main)
+link_runtime_statically(host_policy_test)
+add_test(NAME host_policy_test COMMAND ${WINE} $<TARGET_FILE:host_policy_test>)
+set_tests_properties(host_policy_test PROPERTIES LABELS unit)
+
 # dadora's walk held to the step-by-step walk with each form of its rounds,
 # and the rounds' fast forms to their plain ones: a 64-bit program takes the
 # AVX-512 rounds where the processor has them and the group table elsewhere.

@@ -32,12 +32,16 @@ constexpr platform::ErrorCode readFault = ERROR_READ_FAULT;
 constexpr platform::ErrorCode writeFault = ERROR_WRITE_FAULT;
 constexpr platform::ErrorCode diskFull = ERROR_DISK_FULL;
 constexpr platform::ErrorCode accessDenied = ERROR_ACCESS_DENIED;
+constexpr platform::ErrorCode tooManyOpenFiles = ERROR_TOO_MANY_OPEN_FILES;
+constexpr platform::ErrorCode writeProtected = ERROR_WRITE_PROTECT;
 constexpr platform::ErrorCode unnamedFault = ERROR_NO_DATA;
 #else
 constexpr platform::ErrorCode readFault = EIO;
 constexpr platform::ErrorCode writeFault = EIO;
 constexpr platform::ErrorCode diskFull = ENOSPC;
 constexpr platform::ErrorCode accessDenied = EACCES;
+constexpr platform::ErrorCode tooManyOpenFiles = EMFILE;
+constexpr platform::ErrorCode writeProtected = EROFS;
 constexpr platform::ErrorCode unnamedFault = EBADF;
 #endif
 } // namespace hostCode
@@ -105,7 +109,8 @@ public:
     FaultHost& operator=(const FaultHost&) = delete;
     ~FaultHost() { platform::calls = state().real; }
 
-    // The n-th call (from 1) of `call` fails with the host's `code`.
+    // The n-th call (from 1) of `call` fails with the host's `code`. Several
+    // such plans may stand for one kind of call; the first made wins.
     void failCall(HostCall call, int n, platform::ErrorCode code) { plan(call, n, n, code); }
     // Every call of `call` from the n-th on fails with the host's `code`.
     void failCallsFrom(HostCall call, int n, platform::ErrorCode code) { plan(call, n, lastCall, code); }
@@ -130,12 +135,16 @@ private:
     static constexpr int lastCall = 1 << 30;
     static constexpr int kinds = static_cast<int>(HostCall::Count);
 
+    struct Plan {
+        HostCall call;
+        int from;
+        int to;
+        platform::ErrorCode code;
+    };
     struct State {
         platform::Calls real{};
         int count[kinds] = {};
-        int failFrom[kinds] = {};
-        int failTo[kinds] = {};
-        platform::ErrorCode failWith[kinds] = {};
+        std::vector<Plan> plans;
         std::vector<std::int32_t> readLimits; // 0: no limit
         std::size_t nextLimit = 0;
         std::int32_t writeShortfall = 0;
@@ -151,16 +160,16 @@ private:
     static int index(HostCall call) { return static_cast<int>(call); }
     static void plan(HostCall call, int from, int to, platform::ErrorCode code)
     {
-        state().failFrom[index(call)] = from;
-        state().failTo[index(call)] = to;
-        state().failWith[index(call)] = code;
+        state().plans.push_back({call, from, to, code});
     }
     // The planned failure for this call, or 0.
     static platform::ErrorCode planned(HostCall call)
     {
         const int n = ++state().count[index(call)];
-        const bool fails = n >= state().failFrom[index(call)] && n <= state().failTo[index(call)];
-        return fails ? state().failWith[index(call)] : 0;
+        for (const Plan& plan : state().plans)
+            if (plan.call == call && n >= plan.from && n <= plan.to)
+                return plan.code;
+        return 0;
     }
     // The planned failure, or else what the real call gives.
     template <typename Real>
