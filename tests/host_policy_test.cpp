@@ -64,10 +64,10 @@ std::int32_t rudezivReading(const std::vector<Fault>& faults)
 }
 
 // A name that names nothing is looked for in its folder ignoring letter
-// case; a listing that cannot be had to its end finds nothing, so the name
-// is not found, and a match whose status cannot be told is opened as a
-// file would be. A folder's status that cannot be told leaves the file to
-// be read, and interrupted calls are made again.
+// case; a listing that cannot be had to its end (here after the match)
+// finds nothing, so the name is not found, and a match whose status cannot
+// be told is opened as a file would be. An opened file whose status cannot
+// be told is read all the same, and interrupted calls are made again.
 TEST(HostPolicy, OpeningToReadWithRawCallsFailing)
 {
     const platform::ErrorCode interrupted = platform::interrupted;
@@ -99,15 +99,15 @@ TEST(HostPolicy, OpeningToReadWithRawCallsFailing)
     }
 }
 
-enum class Before { Missing, Existing, ReadOnly };
-enum class After { Written, LeftAsItWas, Missing };
+enum class Before : std::uint8_t { NoFile, OldFile, ReadOnlyFile };
+enum class After : std::uint8_t { Written, Kept, NotMade };
 
 void makeFile(Before before)
 {
-    if (before == Before::Missing)
+    if (before == Before::NoFile)
         return;
     writeBytes("rudeziv.out", "old");
-    if (before == Before::ReadOnly)
+    if (before == Before::ReadOnlyFile)
         std::filesystem::permissions("rudeziv.out",
                                      std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
                                          std::filesystem::perms::others_write,
@@ -118,11 +118,11 @@ void makeFile(Before before)
 After afterwards(const std::string& written)
 {
     if (!std::filesystem::exists("rudeziv.out"))
-        return After::Missing;
+        return After::NotMade;
     const std::string bytes = readBytes("rudeziv.out");
     std::filesystem::permissions("rudeziv.out", std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::add);
-    return bytes == written ? After::Written : bytes == "old" ? After::LeftAsItWas : After::Missing;
+    return bytes == written ? After::Written : bytes == "old" ? After::Kept : After::NotMade;
 }
 
 // The number the guarded files leave pending for writing 12 to
@@ -163,75 +163,34 @@ platform::ErrorCode rudezivWriting(const std::vector<Fault>& faults)
 // to nothing, a file gone in between), it is made anew.
 TEST(HostPolicy, CreatingToWriteWithRawCallsFailing)
 {
+    using enum HostCall;
+    using enum Before;
+    using enum After;
     const platform::ErrorCode interrupted = platform::interrupted;
+    const platform::ErrorCode notFound = platform::notFound;
+    const platform::ErrorCode readOnlyDisk = hostCode::writeProtected;
+    const platform::ErrorCode tooMany = hostCode::tooManyOpenFiles;
+    const platform::ErrorCode unnamed = hostCode::unnamedFault;
+    const platform::ErrorCode writeFault = hostCode::writeFault;
+    const platform::ErrorCode denied = hostCode::accessDenied;
     const struct {
         const char* name;
-        Before before;
         std::vector<Fault> faults;
-        std::int16_t number;
-        platform::ErrorCode kept;
+        platform::ErrorCode kept; // by rudeziv, for its message
+        std::int16_t number;      // of the guarded files
+        Before before;
         After after;
     } cases[] = {
-        {"an interrupted create is made again",
-         Before::Missing,
-         {{HostCall::Open, 1, interrupted}},
-         0,
-         0,
-         After::Written},
-        {"a refused create",
-         Before::Missing,
-         {{HostCall::Open, 1, hostCode::writeProtected}},
-         150,
-         hostCode::writeProtected,
-         After::Missing},
-        {"a second open that fails",
-         Before::Existing,
-         {{HostCall::Open, 2, hostCode::tooManyOpenFiles}},
-         4,
-         hostCode::tooManyOpenFiles,
-         After::LeftAsItWas},
-        {"a status that cannot be told",
-         Before::Existing,
-         {{HostCall::Status, 1, hostCode::unnamedFault}},
-         162,
-         hostCode::unnamedFault,
-         After::LeftAsItWas},
-        {"a file that cannot be emptied",
-         Before::Existing,
-         {{HostCall::Truncate, 1, hostCode::writeFault}},
-         160,
-         hostCode::writeFault,
-         After::LeftAsItWas},
-        {"a read-only file, whatever its close gives",
-         Before::ReadOnly,
-         {{HostCall::Close, 1, hostCode::unnamedFault}},
-         5,
-         hostCode::accessDenied,
-         After::LeftAsItWas},
-        {"a name that names nothing by the second open",
-         Before::Existing,
-         {{HostCall::Open, 2, platform::notFound}},
-         0,
-         0,
-         After::Written},
-        {"a name made anew that is refused",
-         Before::Existing,
-         {{HostCall::Open, 2, platform::notFound}, {HostCall::Open, 3, hostCode::writeProtected}},
-         150,
-         hostCode::writeProtected,
-         After::LeftAsItWas},
-        {"an interrupted write is made again",
-         Before::Missing,
-         {{HostCall::Write, 1, interrupted}},
-         0,
-         0,
-         After::Written},
-        {"an interrupted close has closed",
-         Before::Existing,
-         {{HostCall::Close, 1, interrupted}},
-         0,
-         0,
-         After::Written},
+        {"an interrupted create is made again", {{Open, 1, interrupted}}, 0, 0, NoFile, Written},
+        {"a refused create", {{Open, 1, readOnlyDisk}}, readOnlyDisk, 150, NoFile, NotMade},
+        {"a second open that fails", {{Open, 2, tooMany}}, tooMany, 4, OldFile, Kept},
+        {"a status that cannot be told", {{Status, 1, unnamed}}, unnamed, 162, OldFile, Kept},
+        {"a file that cannot be emptied", {{Truncate, 1, writeFault}}, writeFault, 160, OldFile, Kept},
+        {"a read-only file, whatever its close gives", {{Close, 1, unnamed}}, denied, 5, ReadOnlyFile, Kept},
+        {"a name that names nothing by the second open", {{Open, 2, notFound}}, 0, 0, OldFile, Written},
+        {"a name made anew, refused", {{Open, 2, notFound}, {Open, 3, readOnlyDisk}}, readOnlyDisk, 150, OldFile, Kept},
+        {"an interrupted write is made again", {{Write, 1, interrupted}}, 0, 0, NoFile, Written},
+        {"an interrupted close has closed", {{Close, 1, interrupted}}, 0, 0, OldFile, Written},
     };
     for (const auto& c : cases) {
         testing_support::ScratchFolder folder;
