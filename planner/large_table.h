@@ -7,7 +7,7 @@
 // uses, and the forward count's tree of track ends, whose words are reached
 // near the latest positions) are not, as gathering huge pages costs more
 // than they gain there.
-// Small tables come from the ordinary heap.
+// Small tables come from the C heap (the host table's heap room).
 #pragma once
 
 #include <cstddef>

@@ -352,7 +352,9 @@ std::size_t readNumbersInBulk(RequestStream& in, std::int32_t* into, std::size_t
 // holds, so that it is rarely copied while it grows: when the first batch
 // is in, and again whenever a batch has widened it. The table then has the
 // width of the items, and the bytes the last batch took tell about how many
-// items the rest of the file holds. The estimate is taken a quarter higher,
+// items the rest of the file holds. Where a batch would not fit in the room
+// made (the items came denser than those before), room is made again by
+// the density of all the items read so far, rather than doubled. The estimate is taken a quarter higher,
 // and it never exceeds the requests claimed nor what the file's bytes can
 // hold (each item takes a digit and a separator), so that a file that
 // claims more requests than it holds, or stops being numbers long before
@@ -360,16 +362,18 @@ std::size_t readNumbersInBulk(RequestStream& in, std::int32_t* into, std::size_t
 // be told, or room that the system will not give, leaves the table to grow
 // as it goes.
 struct RequestRoom {
-    unsigned width = 0;            // of the table when room was last made
-    std::uint64_t bytesBefore = 0; // taken from the file before the last batch
+    unsigned width = 0;             // of the table when room was last made
+    std::uint64_t bytesBefore = 0;  // taken from the file before the last batch
+    std::uint64_t bytesAtFirst = 0; // taken from the file before the first item
 };
 
 constexpr std::uint64_t roomSlack = 4096;
 
-void makeRoomForItems(const RequestStream& in, std::size_t batchItems, std::uint64_t batchBytes)
+// `pending` items are read but not yet in the table.
+void makeRoomForItems(const RequestStream& in, std::size_t pending, std::size_t batchItems, std::uint64_t batchBytes)
 {
     std::uint64_t fileSize = 0;
-    const std::uint64_t itemsRead = requests.size();
+    const std::uint64_t itemsRead = requests.size() + pending;
     const std::uint64_t taken = bytesTaken(in);
     if (in.failed || batchItems == 0 || batchBytes == 0 || requestCount <= 0 || !platform::sizeOf(in.handle, fileSize))
         return;
@@ -395,10 +399,13 @@ void makeRoomForItems(const RequestStream& in, std::size_t batchItems, std::uint
 // room for the rest where the batch is the first or has widened the table.
 bool appendToRequests(const RequestStream& in, RequestRoom& room, const std::int32_t* items, std::size_t count)
 {
-    requests.append(items, count);
     const std::uint64_t taken = bytesTaken(in);
+    const std::size_t held = requests.size();
+    if (requests.width == room.width && held + count > requests.visit([](const auto& e) { return e.capacity(); }))
+        makeRoomForItems(in, count, held + count, taken - room.bytesAtFirst);
+    requests.append(items, count);
     if (requests.width != room.width) {
-        makeRoomForItems(in, count, taken - room.bytesBefore);
+        makeRoomForItems(in, 0, count, taken - room.bytesBefore);
         room.width = requests.width;
     }
     room.bytesBefore = taken;
@@ -594,7 +601,7 @@ void readRequests()
     startReading(in);
     requests.clear();
     RequestRoom room;
-    room.bytesBefore = bytesTaken(in);
+    room.bytesBefore = room.bytesAtFirst = bytesTaken(in);
     (void)readItems(
         in, static_cast<std::uint32_t>(std::max(requestCount, 0)),
         [&](const std::int32_t* items, std::size_t count) { return appendToRequests(in, room, items, count); });
@@ -624,7 +631,7 @@ bool readAndCount(RequestStream& in, bool distinctFirst)
     left -= static_cast<std::uint32_t>(got);
     if (got == 0 || !allFromZeroTo65535(first, got)) {
         RequestRoom room;
-        room.bytesBefore = bytesBeforeFirst;
+        room.bytesBefore = room.bytesAtFirst = bytesBeforeFirst;
         appendToRequests(in, room, first, got);
         (void)readItems(in, left, [&](const std::int32_t* items, std::size_t count) {
             return appendToRequests(in, room, items, count);
