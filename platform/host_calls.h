@@ -13,14 +13,15 @@
 // the room of the long tables (mapped and given back by the system, and the
 // small ones from the C heap), the console (a write to a standard stream),
 // the entropy that seeds the hash multipliers, the reading thread, the end
-// of the process and the set-up of the signals. Not through it: the C++
-// heap behind `new` and the containers, which takes its room from the
-// system by itself and refuses it as std::bad_alloc, where the programs meet
-// it; the mutex and condition variable by which the reading thread hands
-// its batches over (batch_ring.h), which wait and wake and have nothing to
-// refuse; and the C library's formatting and time, which make no call that
-// can fail. The error tables of the guarded files only name the system's
-// codes.
+// of the process and the set-up of the signals. Not through it, and why:
+// the C++ heap behind `new` and the containers, which takes its room from
+// the system by itself and refuses it as std::bad_alloc, where the programs
+// meet it (tests refuse the long tables' room through the entries below); the
+// mutex and condition variable by which the reading thread hands its
+// batches over (batch_ring.h), which wait and wake and refuse nothing a
+// program could act on; the C library's formatting, which calls no system;
+// and std::abort, where an exit returned, which it never does. The error
+// tables of the guarded files only name the system's codes.
 //
 // A call that can fail returns 0 or the host's own error code (errno;
 // GetLastError on Windows), for the caller to map: the guarded text files
