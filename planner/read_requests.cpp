@@ -354,13 +354,13 @@ std::size_t readNumbersInBulk(RequestStream& in, std::int32_t* into, std::size_t
 // width of the items, and the bytes the last batch took tell about how many
 // items the rest of the file holds. Where a batch would not fit in the room
 // made (the items came denser than those before), room is made again by
-// the density of all the items read so far, rather than doubled. The estimate is taken a quarter higher,
-// and it never exceeds the requests claimed nor what the file's bytes can
-// hold (each item takes a digit and a separator), so that a file that
-// claims more requests than it holds, or stops being numbers long before
-// its end, takes room for no more items than it holds. A size that cannot
-// be told, or room that the system will not give, leaves the table to grow
-// as it goes.
+// the density of all the items read so far, rather than doubled. The
+// estimate is taken a quarter higher, and it never exceeds the requests
+// claimed nor what the file's bytes can hold (each item takes a digit and
+// a separator), so that a file that claims more requests than it holds, or
+// stops being numbers long before its end, takes room for no more items
+// than it holds. A size that cannot be told, or room that the system will
+// not give, leaves the table to grow as it goes.
 struct RequestRoom {
     unsigned width = 0;             // of the table when room was last made
     std::uint64_t bytesBefore = 0;  // taken from the file before the last batch
@@ -396,7 +396,8 @@ void makeRoomForItems(const RequestStream& in, std::size_t pending, std::size_t 
 }
 
 // Puts a batch of items, just read, into the table of requests, and makes
-// room for the rest where the batch is the first or has widened the table.
+// room for the rest where the batch is the first, has widened the table,
+// or would not fit in the room made.
 bool appendToRequests(const RequestStream& in, RequestRoom& room, const std::int32_t* items, std::size_t count)
 {
     const std::uint64_t taken = bytesTaken(in);

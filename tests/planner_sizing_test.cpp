@@ -166,14 +166,14 @@ TEST(RequestTable, RoomFollowsTheItemsTheFileHolds)
         const char* name;
         const char* claimed;
         std::size_t firstCount;
-        bool firstWide;
         std::size_t thenCount;
+        bool firstWide;
         bool thenWide;
     } cases[] = {
-        {"claims more than it holds", "2147483647", 100000, true, 0, true},
-        {"holds what it claims", "100000", 100000, true, 0, true},
-        {"narrow, then wide", "2147483647", 5000, false, 95000, true},
-        {"wide, then narrow", "2147483647", 5000, true, 95000, false},
+        {"claims more than it holds", "2147483647", 100000, 0, true, true},
+        {"holds what it claims", "100000", 100000, 0, true, true},
+        {"narrow, then wide", "2147483647", 5000, 95000, false, true},
+        {"wide, then narrow", "2147483647", 5000, 95000, true, false},
     };
     for (const auto& c : cases) {
         std::string text = std::string(c.claimed) + " 1000\n";

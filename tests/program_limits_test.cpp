@@ -81,7 +81,7 @@ TEST(ProgramLimits, EveryProgramRunsOnASmallStackAsWithout)
 {
     testing_support::ScratchFolder folder;
     std::mt19937 random(12);
-    std::string longRun(2 * 100000, '>');
+    std::string longRun(std::size_t{2} * 100000, '>');
     for (std::size_t at = 1; at < longRun.size(); at += 2 + random() % 3)
         longRun[at] = '<';
     std::string entries = "1000\r\n";
@@ -104,7 +104,7 @@ TEST(ProgramLimits, EveryProgramRunsOnASmallStackAsWithout)
         {ZARORU_PROGRAM, "zaroru.in", "zaroru.out", "3\r\nb\r\na\r\nc\r\n"},
         {ZARORU_PROGRAM, "zaroru.in", "zaroru.out", entries},
     };
-    constexpr rlim_t smallStack = 64 * 1024;
+    constexpr rlim_t smallStack = rlim_t{64} * 1024;
     for (const auto& c : cases) {
         testing_support::writeBytes(c.input, c.bytes);
         const Ended without = runUnlimited(c.program, c.output);
