@@ -1,7 +1,8 @@
 # The programs are built for Windows and run under Wine: the whole-program
 # cases, each through a case_runner built for this machine with Wine as the
-# launcher, and the unit tests of the file layer, of rudeziv's file boundary
-# and of dadora's walk, built for Windows with GoogleTest from its sources.
+# launcher, and the unit tests of the file layer, of rudeziv's file boundary,
+# of the rules above the host calls and of dadora's walk, built for Windows
+# with GoogleTest from its sources.
 # One Wine server serves the whole run: the wine.start fixture starts it (and
 # makes the Wine prefix the first time), wine.stop ends it. The 32-bit programs run in a 32-bit prefix of their own.
 set(CASE_RUNNER "${PROJECT_SOURCE_DIR}/build/release/tests/case_runner" CACHE FILEPATH
