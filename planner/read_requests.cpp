@@ -28,7 +28,7 @@
 #include "byte_classes.h"
 #include "planner.h"
 #include "read_requests.h"
-#include "host_calls.h"
+#include "host_policy.h"
 #include "swar.h"
 
 namespace planner {
@@ -66,7 +66,7 @@ bool loadNextBlock(RequestFile& in)
 {
     std::int32_t got = 0;
     if (!in.exhausted &&
-        platform::calls.readSome(in.handle, block, static_cast<std::int32_t>(requestBlockSize), got) != 0)
+        platform::readSome(in.handle, block, static_cast<std::int32_t>(requestBlockSize), got) != 0)
         got = 0;
     if (got <= 0)
         in.exhausted = true;
@@ -337,11 +337,11 @@ std::size_t readBatch(RequestFile& in, std::int32_t* batch, std::size_t wanted)
 void readRequests(RequestFile& in)
 {
     in = RequestFile{};
-    in.opened = platform::calls.openExisting(requestFileName, in.handle) == 0;
+    in.opened = platform::openExisting(requestFileName, in.handle) == 0;
     in.failed = !in.opened;
     // Asked before anything is read, where moving back changes nothing.
     std::uint64_t size = 0;
-    in.rereadable = in.opened && platform::calls.sizeOf(in.handle, size) && platform::calls.seekToStart(in.handle) == 0;
+    in.rereadable = in.opened && platform::sizeOf(in.handle, size) && platform::seekToStart(in.handle) == 0;
     in.next = in.end = block;
     block[0] = endOfTextMark;
     requestCount = 0;
@@ -365,7 +365,7 @@ void rereadRequests(RequestFile& in)
     in = open;
     in.next = in.end = block;
     block[0] = endOfTextMark;
-    in.failed = !in.opened || platform::calls.seekToStart(in.handle) != 0;
+    in.failed = !in.opened || platform::seekToStart(in.handle) != 0;
     requestCount = 0;
     capacity = 0;
     readNumber(in, requestCount);
@@ -375,7 +375,7 @@ void rereadRequests(RequestFile& in)
 void closeRequests(RequestFile& in)
 {
     if (in.opened)
-        (void)platform::calls.close(in.handle); // nothing was written: closing cannot lose anything
+        (void)platform::close(in.handle); // nothing was written: closing cannot lose anything
     in.opened = false;
 }
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host_calls.h"
+#include "host_policy.h"
 
 namespace planner {
 

@@ -1,4 +1,4 @@
-// The table of host calls on POSIX: a program started with standard streams
+// The rules above the host calls on POSIX: a program started with standard streams
 // closed gets them back on the null device before it opens any file, so
 // that its report never lands in a file of its own.
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "host_calls.h"
+#include "host_policy.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -46,7 +46,7 @@ int inChildWithClosed(unsigned closed, int (*check)(unsigned closed))
 // descriptor.
 int openStandardStreamsAndCheck(unsigned closed)
 {
-    platform::calls.openMissingStandardStreams();
+    platform::openMissingStandardStreams();
     int wrong = 0;
     for (int descriptor = 0; descriptor <= 2; ++descriptor) {
         const bool open = fcntl(descriptor, F_GETFD) != -1;
@@ -54,7 +54,7 @@ int openStandardStreamsAndCheck(unsigned closed)
             wrong |= 1 << descriptor;
     }
     platform::Handle file = -1;
-    if (platform::calls.createOrTruncate("out.txt", file) != 0 || file <= 2)
+    if (platform::createOrTruncate("out.txt", file) != 0 || file <= 2)
         wrong |= 1 << 3;
     return wrong;
 }
