@@ -39,7 +39,8 @@
 #include "large_tables.h"
 #include "next_use.h"
 #include "planner.h"
-#include "threads.h"
+#include "host_policy.h"
+#include "spin_wait.h"
 #include "track_count.h"
 
 namespace planner {
@@ -241,7 +242,7 @@ void readTheBlocks(Count& count)
     (void)waitUntil(count, allTaken);
 }
 
-struct ThreadStart {
+struct HelperStart {
     Count* count;
     bool links;
     unsigned owner;
@@ -249,7 +250,7 @@ struct ThreadStart {
 
 void runThread(void* start)
 {
-    const ThreadStart& thread = *static_cast<const ThreadStart*>(start);
+    const HelperStart& thread = *static_cast<const HelperStart*>(start);
     try {
         if (thread.links)
             linkTheBlocks(*thread.count, thread.owner);
@@ -266,10 +267,15 @@ constexpr std::size_t threadStackBytes = std::size_t{256} << 10;
 // and joined however it ends.
 struct Helpers {
     Count& count;
-    std::vector<platform::Thread> threads;
-    std::vector<ThreadStart> starts;
+    std::vector<HelperStart> starts;
+    std::vector<platform::ThreadStart> threadStarts;
+    std::vector<platform::ThreadHandle> started;
 
-    explicit Helpers(Count& shared) : count(shared), threads(shared.sharing.helpers), starts(shared.sharing.helpers) {}
+    explicit Helpers(Count& shared)
+        : count(shared), starts(shared.sharing.helpers), threadStarts(shared.sharing.helpers)
+    {
+        started.reserve(shared.sharing.helpers);
+    }
     Helpers(const Helpers&) = delete;
     Helpers& operator=(const Helpers&) = delete;
     ~Helpers()
@@ -279,17 +285,20 @@ struct Helpers {
             const std::lock_guard<std::mutex> held(count.sleepGuard);
         }
         count.marked.notify_all();
-        for (platform::Thread& thread : threads)
+        for (const platform::ThreadHandle thread : started)
             platform::joinThread(thread);
     }
     // False where the system gives fewer threads than asked.
     bool start(BlockCount what)
     {
-        for (unsigned helper = 0; helper < threads.size(); ++helper) {
+        for (unsigned helper = 0; helper < starts.size(); ++helper) {
             const bool links = what == BlockCount::OnTracks && (helper == 0 || count.links != nullptr);
             starts[helper] = {&count, links, helper};
-            if (!platform::startThread(threads[helper], runThread, &starts[helper], threadStackBytes))
+            threadStarts[helper] = {runThread, &starts[helper], threadStackBytes};
+            platform::ThreadHandle thread{};
+            if (!platform::startThread(threadStarts[helper], thread))
                 return false;
+            started.push_back(thread);
         }
         return true;
     }

@@ -51,7 +51,7 @@
 #include <vector>
 
 #include "distinct_count.h"
-#include "host_calls.h"
+#include "host_policy.h"
 #include "parallel_count.h"
 #include "plan.h"
 #include "next_use.h"
@@ -86,7 +86,7 @@ constexpr std::uint64_t mostReaders = 8;
 // where it is long, and a second processor runs that thread.
 bool readingThreadFor(std::uint32_t left)
 {
-    return left >= readAheadFrom && (!sharing.automatic || platform::calls.processorsAvailable() >= 2);
+    return left >= readAheadFrom && (!sharing.automatic || platform::processorsAvailable() >= 2);
 }
 
 bool allFromZeroTo65535(const std::int32_t* items, std::size_t count)
@@ -150,7 +150,7 @@ unsigned readersFor(std::uint64_t bytes)
 {
     if (!sharing.automatic)
         return sharing.readers;
-    const unsigned processors = platform::calls.processorsAvailable();
+    const unsigned processors = platform::processorsAvailable();
     if (processors < 2 || bytes < sharedFrom)
         return 0;
     const std::uint64_t fileCanUse = bytes / bytesPerReader + 1;
@@ -164,7 +164,7 @@ unsigned readersFor(std::uint64_t bytes)
 bool countShared(RequestFile& in, bool distinctFirst, bool& fit)
 {
     std::uint64_t fileBytes = 0;
-    if (!in.opened || in.failed || requestCount <= 0 || !platform::calls.sizeOf(in.handle, fileBytes))
+    if (!in.opened || in.failed || requestCount <= 0 || !platform::sizeOf(in.handle, fileBytes))
         return false;
     const std::uint64_t itemsStart = bytesTaken(in);
     const unsigned readers = readersFor(fileBytes > itemsStart ? fileBytes - itemsStart : 0);

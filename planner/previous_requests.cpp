@@ -1,16 +1,10 @@
 #include "previous_requests.h"
 
-#include <random>
+#include "host_policy.h"
 
 namespace planner {
 
-std::uint64_t drawMultiplier()
-{
-    std::random_device source;
-    const std::uint64_t high = source();
-    const std::uint64_t low = source();
-    return (high << 32 | low) | 1;
-}
+std::uint64_t drawMultiplier() { return platform::drawEntropy() | 1; }
 
 void PositionHashTable::resize(unsigned newBits)
 {

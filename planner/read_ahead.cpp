@@ -7,7 +7,7 @@
 #include <exception>
 
 #include "batch_ring.h"
-#include "threads.h"
+#include "host_policy.h"
 
 namespace planner {
 namespace {
@@ -83,8 +83,8 @@ constexpr std::size_t readerStackBytes = std::size_t{256} << 10;
 // and joined first.
 struct ReaderJoiner {
     BatchRing& ring;
-    platform::Thread& reader;
-    ReaderJoiner(BatchRing& ringOfReader, platform::Thread& started) : ring(ringOfReader), reader(started) {}
+    platform::ThreadHandle reader;
+    ReaderJoiner(BatchRing& ringOfReader, platform::ThreadHandle started) : ring(ringOfReader), reader(started) {}
     ReaderJoiner(const ReaderJoiner&) = delete;
     ReaderJoiner& operator=(const ReaderJoiner&) = delete;
     ~ReaderJoiner()
@@ -102,8 +102,9 @@ bool countBatches(RequestFile& in, std::uint32_t left, PrepareBatch prepare, Cou
         return countOnThisThread(in, left, prepare, count);
     BatchRing ring;
     ReaderStart start{in, left, ring, prepare};
-    platform::Thread reader;
-    if (!platform::startThread(reader, runReader, &start, readerStackBytes))
+    platform::ThreadStart thread{runReader, &start, readerStackBytes};
+    platform::ThreadHandle reader{};
+    if (!platform::startThread(thread, reader))
         return countOnThisThread(in, left, prepare, count);
     const ReaderJoiner joiner{ring, reader};
     const std::int32_t* batch = nullptr;

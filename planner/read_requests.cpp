@@ -29,7 +29,7 @@
 #include "byte_classes.h"
 #include "planner.h"
 #include "read_requests.h"
-#include "host_calls.h"
+#include "host_policy.h"
 #include "swar.h"
 
 namespace planner {
@@ -82,8 +82,8 @@ bool loadNextBlock(RequestFile& in)
         const platform::ErrorCode refused =
             wanted == 0 ? 0
             : in.atPlaces
-                ? platform::calls.readAt(in.handle, in.nextAt, in.block, static_cast<std::int32_t>(wanted), got)
-                : platform::calls.readSome(in.handle, in.block, static_cast<std::int32_t>(wanted), got);
+                ? platform::readAt(in.handle, in.nextAt, in.block, static_cast<std::int32_t>(wanted), got)
+                : platform::readSome(in.handle, in.block, static_cast<std::int32_t>(wanted), got);
         if (refused != 0)
             got = 0;
     }
@@ -239,7 +239,7 @@ std::uint64_t readingPlaceAtOrAfter(const RequestFile& in, std::uint64_t at, boo
     bool digitBefore = false;
     for (;;) {
         std::int32_t got = 0;
-        if (platform::calls.readAt(in.handle, from, piece, pieceBytes, got) != 0 || got <= 0) {
+        if (platform::readAt(in.handle, from, piece, pieceBytes, got) != 0 || got <= 0) {
             ended = true;
             return std::max(from, at);
         }
@@ -269,11 +269,11 @@ std::vector<fastpaths::NamedForm<BulkReader>> bulkReaderForms()
 void readRequests(RequestFile& in)
 {
     in = RequestFile{};
-    in.opened = platform::calls.openExisting(requestFileName, in.handle) == 0;
+    in.opened = platform::openExisting(requestFileName, in.handle) == 0;
     in.failed = !in.opened;
     // Asked before anything is read, where moving back changes nothing.
     std::uint64_t size = 0;
-    in.rereadable = in.opened && platform::calls.sizeOf(in.handle, size) && platform::calls.seekToStart(in.handle) == 0;
+    in.rereadable = in.opened && platform::sizeOf(in.handle, size) && platform::seekToStart(in.handle) == 0;
     startBuffer(in, blockStorage + requestBufferFront, requestBlockSize, 0);
     requestCount = 0;
     capacity = 0;
@@ -297,7 +297,7 @@ void rereadRequests(RequestFile& in)
     const RequestFile open{in.handle, in.opened, in.rereadable};
     in = open;
     startBuffer(in, blockStorage + requestBufferFront, requestBlockSize, 0);
-    in.failed = !in.opened || platform::calls.seekToStart(in.handle) != 0;
+    in.failed = !in.opened || platform::seekToStart(in.handle) != 0;
     requestCount = 0;
     capacity = 0;
     readNumber(in, requestCount);
@@ -307,7 +307,7 @@ void rereadRequests(RequestFile& in)
 void closeRequests(RequestFile& in)
 {
     if (in.opened)
-        (void)platform::calls.close(in.handle); // nothing was written: closing cannot lose anything
+        (void)platform::close(in.handle); // nothing was written: closing cannot lose anything
     in.opened = false;
 }
 

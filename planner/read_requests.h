@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fastpaths.h"
-#include "host_calls.h"
+#include "host_policy.h"
 
 namespace planner {
 

@@ -124,7 +124,7 @@ TEST(PlannerFiles, ARefusedOpeningReadsNothing)
     testing_support::ScratchFolder folder;
     testing_support::writeBytes("rudeziv.in", requestFile());
     FaultHost host;
-    host.failCall(HostCall::OpenExisting, 1, hostCode::accessDenied);
+    host.failCall(HostCall::Open, 1, hostCode::accessDenied);
     EXPECT_EQ(readAndCount(), (Reading{0, 0, {}, 0}));
     EXPECT_EQ(host.callCount(HostCall::Read), 0);
     EXPECT_EQ(host.callCount(HostCall::Close), 0);
@@ -146,7 +146,7 @@ TEST(PlannerFiles, AFailedWriteKeepsTheHostsCodeOfTheFirstFailure)
         platform::ErrorCode kept;
         int closes;
     } cases[] = {
-        {"refused create", HostCall::CreateOrTruncate, hostCode::accessDenied, 0, 0, hostCode::accessDenied, 0},
+        {"refused create", HostCall::Open, hostCode::accessDenied, 0, 0, hostCode::accessDenied, 0},
         {"refused write", HostCall::Write, hostCode::writeFault, 0, 0, hostCode::writeFault, 1},
         {"write on a full disk", HostCall::Write, hostCode::diskFull, 0, 0, hostCode::diskFull, 1},
         {"short write", HostCall::Write, 0, 1, 0, platform::diskFull, 1},
