@@ -11,6 +11,7 @@
 // holds these links.
 #include "next_use.h"
 
+#include <algorithm>
 #include <cassert>
 #include <memory>
 #include <vector>
@@ -36,7 +37,17 @@ std::unique_ptr<LinkState> linking;
 
 } // namespace
 
-void startLinkingRequests() { linking = std::make_unique<LinkState>(); }
+void startLinkingRequests(std::uint64_t itemsExpected)
+{
+    linking = std::make_unique<LinkState>();
+    linking->previous.othersExpected = itemsExpected;
+}
+
+// Such an item takes five digits and a separator at least.
+std::uint64_t wideItemsAtMost(std::uint64_t itemBytes, std::uint64_t count)
+{
+    return std::min(itemBytes / 6, count);
+}
 
 void buildNextUse(std::int32_t* items, std::size_t count)
 {
@@ -75,11 +86,13 @@ struct SharedLinks {
     std::uint32_t multiplier = 0;
 };
 
-SharedLinks* startSharedLinks(unsigned owners)
+SharedLinks* startSharedLinks(unsigned owners, std::uint64_t itemsExpected)
 {
     auto links = std::make_unique<SharedLinks>();
-    for (unsigned owner = 0; owner < owners; ++owner)
+    for (unsigned owner = 0; owner < owners; ++owner) {
         links->owners.push_back(std::make_unique<SharedLinks::Owner>());
+        links->owners.back()->previous.othersExpected = itemsExpected / owners;
+    }
     links->multiplier = static_cast<std::uint32_t>(drawMultiplier()) | 1;
     return links.release();
 }

@@ -19,7 +19,9 @@ struct NextUseLinks {
     std::int64_t repeats = 0; // of them, repeats of the request just before
 };
 
-void startLinkingRequests();
+// `itemsExpected`: how many distinct items beyond 65535 the links may
+// meet, a hint for the size of their first table (wideItemsAtMost).
+void startLinkingRequests(std::uint64_t itemsExpected = 0);
 // Turns the next `count` items, in request order, into their fits, in
 // place. Needs requestCount; the positions stay below it.
 void buildNextUse(std::int32_t* items, std::size_t count);
@@ -32,7 +34,11 @@ NextUseLinks finishLinkingRequests();
 // and keeps their previous requests, so that the lookups of many items,
 // each waiting on memory, are made at once.
 struct SharedLinks;
-SharedLinks* startSharedLinks(unsigned owners);
+SharedLinks* startSharedLinks(unsigned owners, std::uint64_t itemsExpected = 0);
+// How many items beyond 65535 a file's `itemBytes` bytes of items can
+// hold, and of `count` requests: for the first size of the table of their
+// previous requests.
+std::uint64_t wideItemsAtMost(std::uint64_t itemBytes, std::uint64_t count);
 void finishSharedLinks(SharedLinks* links);
 // Which share an item is in.
 std::uint8_t ownerOf(const SharedLinks& links, std::int32_t item);

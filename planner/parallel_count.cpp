@@ -418,12 +418,14 @@ BlockCountEnd countInBlocks(const RequestFile& in, std::uint64_t itemsStart, std
         ~LinksOwned() { finishSharedLinks(count.links); }
     } owned{count};
     const bool shared = what == BlockCount::OnTracks && sharing.shareLinks;
+    const std::uint64_t wideItems =
+        wideItemsAtMost(fileBytes - std::min(itemsStart, fileBytes), static_cast<std::uint64_t>(requestCount));
     if (shared)
-        count.links = startSharedLinks(sharing.helpers);
+        count.links = startSharedLinks(sharing.helpers, wideItems);
     makeSlots(count, shared ? sharing.helpers : 0);
     if (what == BlockCount::OnTracks) {
         if (!shared)
-            startLinkingRequests();
+            startLinkingRequests(wideItems);
         startCountingMisses();
     } else {
         startCountingDistinct();

@@ -109,7 +109,12 @@ bool countOnTracks(const std::int32_t* fits, std::size_t count)
 // first of them is played, and every later one repeats it and hits.
 void countAllOnTracks(RequestFile& in, std::int32_t* first, std::size_t got, std::uint32_t left)
 {
-    startLinkingRequests();
+    // A pipe has no size: its table of wide items starts small.
+    std::uint64_t fileBytes = 0;
+    const std::uint64_t itemBytes = in.opened && platform::sizeOf(in.handle, fileBytes)
+                                        ? fileBytes - std::min(bytesTaken(in), fileBytes)
+                                        : 0;
+    startLinkingRequests(wideItemsAtMost(itemBytes, static_cast<std::uint64_t>(std::max(requestCount, 0))));
     startCountingMisses();
     buildNextUse(first, got);
     countMisses(first, got);

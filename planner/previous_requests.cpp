@@ -33,7 +33,7 @@ std::uint32_t PreviousRequests::exchangeOther(std::int32_t item, std::uint32_t p
 {
     if (others.bits == 0) {
         others.multiplier = drawMultiplier();
-        others.resize(4);
+        others.resize(PositionHashTable::firstBitsFor(othersExpected));
     }
     return others.exchange(item, position + 1);
 }
