@@ -82,11 +82,19 @@ constexpr std::uint64_t sharedFrom = std::uint64_t{1} << 19;
 constexpr std::uint64_t bytesPerReader = std::uint64_t{1} << 19;
 constexpr std::uint64_t mostReaders = 8;
 
+// The processors the process may run on, asked once: reading the control
+// groups' quotas takes a tenth of a millisecond.
+unsigned processorsGiven()
+{
+    static const unsigned given = platform::processorsAvailable();
+    return given;
+}
+
 // Whether the rest of a file read in order is read on a thread of its own:
 // where it is long, and a second processor runs that thread.
 bool readingThreadFor(std::uint32_t left)
 {
-    return left >= readAheadFrom && (!sharing.automatic || platform::processorsAvailable() >= 2);
+    return left >= readAheadFrom && (!sharing.automatic || processorsGiven() >= 2);
 }
 
 bool allFromZeroTo65535(const std::int32_t* items, std::size_t count)
@@ -155,7 +163,7 @@ unsigned readersFor(std::uint64_t bytes)
 {
     if (!sharing.automatic)
         return sharing.readers;
-    const unsigned processors = platform::processorsAvailable();
+    const unsigned processors = processorsGiven();
     if (processors < 2 || bytes < sharedFrom)
         return 0;
     const std::uint64_t fileCanUse = bytes / bytesPerReader + 1;

@@ -59,11 +59,19 @@ constexpr std::ptrdiff_t wholeNumberBytes = 1 + 2 * wordBytes;
 // room for them in front of the block too.
 unsigned char blockStorage[requestBufferFront + requestBlockSize + requestBufferSlack] = {};
 
+// The first read of a stream asks for this much, and each later one for
+// twice the one before, up to the whole buffer (a read-ahead window that
+// opens as it goes): a count that reads only the first numbers in order,
+// and the rest from places, then copies and touches 64 KiB of the buffer
+// instead of 1 MiB, which took more than half a millisecond.
+constexpr std::size_t firstReadBytes = std::size_t{1} << 16;
+
 // Starts a stream's buffer empty, the next block to begin at `at`.
 void startBuffer(RequestFile& in, unsigned char* block, std::size_t capacity, std::uint64_t at)
 {
     in.block = block;
     in.blockCapacity = capacity;
+    in.readBytes = std::min(capacity, firstReadBytes);
     in.next = in.end = block;
     block[0] = endOfTextMark;
     in.blockAt = in.nextAt = at;
@@ -77,7 +85,8 @@ bool loadNextBlock(RequestFile& in)
     std::int32_t got = 0;
     if (!in.exhausted) {
         const std::uint64_t wanted =
-            in.atPlaces ? std::min<std::uint64_t>(in.blockCapacity, in.textEnd - in.nextAt) : in.blockCapacity;
+            in.atPlaces ? std::min<std::uint64_t>(in.readBytes, in.textEnd - in.nextAt) : in.readBytes;
+        in.readBytes = std::min(in.readBytes * 2, in.blockCapacity);
         in.reachedTextEnd = wanted == 0;
         const platform::ErrorCode refused =
             wanted == 0 ? 0

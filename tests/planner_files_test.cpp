@@ -70,8 +70,10 @@ TEST(PlannerFiles, ReadsCutShortReadTheSame)
     }
 }
 
-// A file longer than a block is asked of the host a whole block at a time,
-// and never more than the block holds, by both ways of reading it.
+// A file longer than a block is asked of the host a whole block at a time
+// once its first reads have opened the window, and never more than the
+// block holds, by both ways of reading it (a count on several processors
+// reads smaller blocks from places).
 TEST(PlannerFiles, ReadsAskForAWholeBlockAndNoMore)
 {
     testing_support::ScratchFolder folder;
@@ -84,7 +86,9 @@ TEST(PlannerFiles, ReadsAskForAWholeBlockAndNoMore)
         FaultHost host;
         planner::resetTables();
         counting ? planner::countRequests() : (void)testing_support::readRequestFile();
-        EXPECT_EQ(host.largestReadAsked(), static_cast<std::int32_t>(planner::requestBlockSize)) << counting;
+        EXPECT_LE(host.largestReadAsked(), static_cast<std::int32_t>(planner::requestBlockSize)) << counting;
+        if (!counting)
+            EXPECT_EQ(host.largestReadAsked(), static_cast<std::int32_t>(planner::requestBlockSize));
     }
 }
 
