@@ -87,8 +87,9 @@ TEST(PlannerFiles, ReadsAskForAWholeBlockAndNoMore)
         planner::resetTables();
         counting ? planner::countRequests() : (void)testing_support::readRequestFile();
         EXPECT_LE(host.largestReadAsked(), static_cast<std::int32_t>(planner::requestBlockSize)) << counting;
-        if (!counting)
+        if (!counting) {
             EXPECT_EQ(host.largestReadAsked(), static_cast<std::int32_t>(planner::requestBlockSize));
+        }
     }
 }
 
