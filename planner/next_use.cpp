@@ -118,23 +118,16 @@ std::int32_t linkOne(PreviousRequests& previous, std::int32_t item, std::uint32_
 
 } // namespace
 
-void linkOwnedRequests(SharedLinks& links, unsigned owner, const std::int32_t* items, const std::uint8_t* owners,
-                       std::size_t count, std::uint32_t base, std::int32_t* fits)
+void linkOwnedRequests(SharedLinks& links, unsigned owner, const std::int32_t* items, std::int32_t* places,
+                       std::size_t count, std::uint32_t base)
 {
     SharedLinks::Owner& share = *links.owners[owner];
-    // The owner's items are found first, so that each lookup's entry can
-    // be fetched ahead.
-    std::size_t owned = 0;
-    for (std::size_t index = 0; index < count; ++index) {
-        fits[owned] = static_cast<std::int32_t>(index);
-        owned += owners[index] == owner ? 1 : 0;
-    }
     std::int64_t repeats = 0;
-    for (std::size_t at = 0; at < owned; ++at) {
-        if (at + prefetchDistance < owned)
-            share.previous.prefetch(items[fits[at + prefetchDistance]]);
-        const auto index = static_cast<std::uint32_t>(fits[at]);
-        fits[at] = linkOne(share.previous, items[index], base + index, repeats);
+    for (std::size_t at = 0; at < count; ++at) {
+        if (at + prefetchDistance < count)
+            share.previous.prefetch(items[places[at + prefetchDistance]]);
+        const auto index = static_cast<std::uint32_t>(places[at]);
+        places[at] = linkOne(share.previous, items[index], base + index, repeats);
     }
     share.repeats += repeats;
 }

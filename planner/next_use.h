@@ -42,11 +42,11 @@ std::uint64_t wideItemsAtMost(std::uint64_t itemBytes, std::uint64_t count);
 void finishSharedLinks(SharedLinks* links);
 // Which share an item is in.
 std::uint8_t ownerOf(const SharedLinks& links, std::int32_t item);
-// buildNextUse for the requests of a block that `owners` gives to `owner`,
-// the block's first at position `base`: their fits, in request order, go to
-// `fits`.
-void linkOwnedRequests(SharedLinks& links, unsigned owner, const std::int32_t* items, const std::uint8_t* owners,
-                       std::size_t count, std::uint32_t base, std::int32_t* fits);
+// buildNextUse for the `count` requests of a block that `owner` owns, the
+// block's first at position `base`: `places` holds their places in the
+// block, in order, and takes their fits in their stead.
+void linkOwnedRequests(SharedLinks& links, unsigned owner, const std::int32_t* items, std::int32_t* places,
+                       std::size_t count, std::uint32_t base);
 // The links made, when every owner is done: the repeats of them all.
 NextUseLinks finishOwnedLinks(SharedLinks& links, std::uint32_t linked);
 // Links the item 0 of the requests the file claims but does not hold, at

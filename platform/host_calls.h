@@ -12,8 +12,8 @@
 // truncating and looking at files and folders, the listing of a folder,
 // the room of the long tables (mapped and given back by the system, and the
 // small ones from the C heap), the console (a write to a standard stream),
-// the entropy that seeds the hash multipliers, the reading thread, the end
-// of the process and the set-up of the signals. Not through it, and why:
+// the entropy that seeds the hash multipliers, the threads and their yield,
+// the processors, the end of the process and the set-up of the signals. Not through it, and why:
 // the C++ heap behind `new` and the containers, which takes its room from
 // the system by itself and refuses it as std::bad_alloc, where the programs
 // meet it (tests refuse the long tables' room through the entries below); the
@@ -145,6 +145,9 @@ struct Calls {
     // pieces of room.
     ErrorCode (*startThread)(ThreadStart& start, ThreadHandle& thread);
     void (*joinThread)(ThreadHandle thread);
+    // Lets another thread that is ready to run have this one's processor,
+    // and returns at once where none is (sched_yield(2); SwitchToThread).
+    void (*yieldProcessor)();
     // The processors of the process's affinity mask (sched_getaffinity(2);
     // GetProcessAffinityMask); 0 where the host cannot tell.
     unsigned (*processorsInAffinity)();

@@ -195,6 +195,8 @@ ErrorCode startThread(ThreadStart& start, ThreadHandle& thread)
 
 void joinThread(ThreadHandle thread) { (void)pthread_join(static_cast<pthread_t>(thread), nullptr); }
 
+void yieldProcessor() { (void)sched_yield(); }
+
 unsigned processorsInAffinity()
 {
     cpu_set_t set;
@@ -249,6 +251,7 @@ Calls calls = {
     .fillWithEntropy = fillWithEntropy,
     .startThread = startThread,
     .joinThread = joinThread,
+    .yieldProcessor = yieldProcessor,
     .processorsInAffinity = processorsInAffinity,
     .describe = describe,
     .exitProcess = exitProcess,

@@ -219,6 +219,8 @@ void joinThread(ThreadHandle thread)
     (void)CloseHandle(handle);
 }
 
+void yieldProcessor() { (void)SwitchToThread(); }
+
 unsigned processorsInAffinity()
 {
     DWORD_PTR process = 0;
@@ -285,6 +287,7 @@ Calls calls = {
     .fillWithEntropy = fillWithEntropy,
     .startThread = startThread,
     .joinThread = joinThread,
+    .yieldProcessor = yieldProcessor,
     .processorsInAffinity = processorsInAffinity,
     .describe = describe,
     .exitProcess = exitProcess,
