@@ -99,10 +99,9 @@ SharedLinks* startSharedLinks(unsigned owners, std::uint64_t itemsExpected)
 
 void finishSharedLinks(SharedLinks* links) { delete links; }
 
-std::uint8_t ownerOf(const SharedLinks& links, std::int32_t item)
+OwnerHash ownerHashOf(const SharedLinks& links)
 {
-    const std::uint32_t hash = static_cast<std::uint32_t>(item) * links.multiplier;
-    return static_cast<std::uint8_t>((std::uint64_t{hash} * links.owners.size()) >> 32);
+    return {links.multiplier, static_cast<std::uint32_t>(links.owners.size())};
 }
 
 namespace {
@@ -143,7 +142,7 @@ NextUseLinks finishOwnedLinks(SharedLinks& links, std::uint32_t linked)
 
 std::int32_t linkOwnedItemZero(SharedLinks& links, std::uint32_t position)
 {
-    SharedLinks::Owner& share = *links.owners[ownerOf(links, 0)];
+    SharedLinks::Owner& share = *links.owners[ownerOf(ownerHashOf(links), 0)];
     return linkOne(share.previous, 0, position, share.repeats);
 }
 

@@ -40,8 +40,19 @@ SharedLinks* startSharedLinks(unsigned owners, std::uint64_t itemsExpected = 0);
 // previous requests.
 std::uint64_t wideItemsAtMost(std::uint64_t itemBytes, std::uint64_t count);
 void finishSharedLinks(SharedLinks* links);
-// Which share an item is in.
-std::uint8_t ownerOf(const SharedLinks& links, std::int32_t item);
+// Which share an item is in: a multiply-shift hash of the item, scaled to
+// the owners (Lemire's multiply-and-shift range reduction), by a multiplier
+// drawn per run.
+struct OwnerHash {
+    std::uint32_t multiplier = 1;
+    std::uint32_t owners = 1;
+};
+OwnerHash ownerHashOf(const SharedLinks& links);
+inline std::uint8_t ownerOf(const OwnerHash& hash, std::int32_t item)
+{
+    const std::uint32_t mixed = static_cast<std::uint32_t>(item) * hash.multiplier;
+    return static_cast<std::uint8_t>((std::uint64_t{mixed} * hash.owners) >> 32);
+}
 // buildNextUse for the `count` requests of a block that `owner` owns, the
 // block's first at position `base`: `places` holds their places in the
 // block, in order, and takes their fits in their stead.

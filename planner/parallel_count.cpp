@@ -151,20 +151,30 @@ bool endsTheCount(const Count& count, std::uint64_t block, const RequestBlock& r
 // of the block's.
 void shareOut(const SharedLinks& links, Slot& slot)
 {
+    // In locals: a store through the owners' bytes may alias anything, and
+    // would make the compiler load the slot's fields again at every item.
     const std::size_t owners = slot.ownedCounts.size();
-    std::fill(slot.ownedCounts.begin(), slot.ownedCounts.end(), 0);
-    for (std::size_t index = 0; index < slot.read.items; ++index) {
-        slot.owners[index] = ownerOf(links, slot.items[index]);
-        ++slot.ownedCounts[slot.owners[index]];
+    const std::size_t items = slot.read.items;
+    const std::int32_t* const item = slot.items;
+    std::uint8_t* const ownerOfItem = slot.owners;
+    const OwnerHash hash = ownerHashOf(links);
+    std::uint32_t counts[256] = {};
+    for (std::size_t index = 0; index < items; ++index) {
+        const std::uint8_t owner = ownerOf(hash, item[index]);
+        ownerOfItem[index] = owner;
+        ++counts[owner];
     }
-    slot.rangeStarts[0] = 0;
-    for (std::size_t owner = 0; owner < owners; ++owner)
-        slot.rangeStarts[owner + 1] =
-            slot.rangeStarts[owner] + (slot.ownedCounts[owner] + rangeAlignment - 1) / rangeAlignment * rangeAlignment;
     std::size_t next[256];
-    std::copy(slot.rangeStarts.begin(), slot.rangeStarts.end() - 1, next);
-    for (std::size_t index = 0; index < slot.read.items; ++index)
-        slot.ownedLinks[next[slot.owners[index]]++] = static_cast<std::int32_t>(index);
+    std::size_t start = 0;
+    for (std::size_t owner = 0; owner < owners; ++owner) {
+        slot.ownedCounts[owner] = counts[owner];
+        slot.rangeStarts[owner] = next[owner] = start;
+        start += (counts[owner] + rangeAlignment - 1) / rangeAlignment * rangeAlignment;
+    }
+    slot.rangeStarts[owners] = start;
+    std::int32_t* const places = slot.ownedLinks;
+    for (std::size_t index = 0; index < items; ++index)
+        places[next[ownerOfItem[index]]++] = static_cast<std::int32_t>(index);
 }
 
 // Takes the next block, if it lies before `before` and its slot is free,
