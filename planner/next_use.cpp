@@ -82,19 +82,25 @@ struct SharedLinks {
         PreviousRequests previous;
         std::int64_t repeats = 0;
     };
-    std::vector<std::unique_ptr<Owner>> owners;
+    std::vector<std::unique_ptr<Owner>> owners; // each made by prepareOwnedLinks
+    std::uint64_t itemsExpectedEach = 0;
     std::uint32_t multiplier = 0;
 };
 
 SharedLinks* startSharedLinks(unsigned owners, std::uint64_t itemsExpected)
 {
     auto links = std::make_unique<SharedLinks>();
-    for (unsigned owner = 0; owner < owners; ++owner) {
-        links->owners.push_back(std::make_unique<SharedLinks::Owner>());
-        links->owners.back()->previous.othersExpected = itemsExpected / owners;
-    }
+    links->owners.resize(owners);
+    links->itemsExpectedEach = itemsExpected / owners;
     links->multiplier = static_cast<std::uint32_t>(drawMultiplier()) | 1;
     return links.release();
+}
+
+void prepareOwnedLinks(SharedLinks& links, unsigned owner)
+{
+    auto share = std::make_unique<SharedLinks::Owner>();
+    share->previous.othersExpected = links.itemsExpectedEach;
+    links.owners[owner] = std::move(share);
 }
 
 void finishSharedLinks(SharedLinks* links) { delete links; }

@@ -35,6 +35,10 @@ NextUseLinks finishLinkingRequests();
 // each waiting on memory, are made at once.
 struct SharedLinks;
 SharedLinks* startSharedLinks(unsigned owners, std::uint64_t itemsExpected = 0);
+// Makes the table of one owner, before its first link: each owner's thread
+// makes its own, so that the tables are set up at once, while the file is
+// already being read.
+void prepareOwnedLinks(SharedLinks& links, unsigned owner);
 // How many items beyond 65535 a file's `itemBytes` bytes of items can
 // hold, and of `count` requests: for the first size of the table of their
 // previous requests.

@@ -83,6 +83,7 @@ struct Count {
     BlockSharing sharing;
     std::uint64_t blocks;
     SharedLinks* links = nullptr;
+    std::uint64_t wideItems = 0; // for the first size of the links' table
     // The slots' buffers, taken from the system in one piece and given back
     // whole, so that the heap keeps nothing of them.
     FixedTable<std::uint8_t> room{0, platform::RoomUse::InOrder};
@@ -245,6 +246,10 @@ void recordFailure(Count& count)
 // owns of them), until the count needs no more.
 void linkTheBlocks(Count& count, unsigned owner)
 {
+    if (count.links == nullptr)
+        startLinkingRequests(count.wideItems);
+    else
+        prepareOwnedLinks(*count.links, owner);
     std::uint64_t base = 0;
     for (std::uint64_t block = 0; block < count.blocks; ++block) {
         Slot& slot = slotOf(count, block);
@@ -460,24 +465,23 @@ BlockCountEnd countInBlocks(const RequestFile& in, std::uint64_t itemsStart, std
         ~LinksOwned() { finishSharedLinks(count.links); }
     } owned{count};
     const bool shared = what == BlockCount::OnTracks && sharing.shareLinks;
-    const std::uint64_t wideItems =
+    count.wideItems =
         wideItemsAtMost(fileBytes - std::min(itemsStart, fileBytes), static_cast<std::uint64_t>(requestCount));
     if (shared)
-        count.links = startSharedLinks(sharing.helpers, wideItems);
+        count.links = startSharedLinks(sharing.helpers, count.wideItems);
     makeSlots(count, shared ? sharing.helpers : 0);
-    if (what == BlockCount::OnTracks) {
-        if (!shared)
-            startLinkingRequests(wideItems);
-        startCountingMisses();
-    } else {
-        startCountingDistinct();
-    }
     bool fit = true;
     std::uint64_t counted = 0;
     {
+        // The helpers start reading first; the linking threads make their
+        // own tables, and this one makes the count's meanwhile.
         Helpers threads(count);
         if (!threads.start(what))
             return BlockCountEnd::NoThreads;
+        if (what == BlockCount::OnTracks)
+            startCountingMisses();
+        else
+            startCountingDistinct();
         counted = countTheBlocks(count, what, fit);
     }
     if (count.failure)
