@@ -44,10 +44,7 @@ void startLinkingRequests(std::uint64_t itemsExpected)
 }
 
 // Such an item takes five digits and a separator at least.
-std::uint64_t wideItemsAtMost(std::uint64_t itemBytes, std::uint64_t count)
-{
-    return std::min(itemBytes / 6, count);
-}
+std::uint64_t wideItemsAtMost(std::uint64_t itemBytes, std::uint64_t count) { return std::min(itemBytes / 6, count); }
 
 void buildNextUse(std::int32_t* items, std::size_t count)
 {

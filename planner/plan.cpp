@@ -119,9 +119,8 @@ void countAllOnTracks(RequestFile& in, std::int32_t* first, std::size_t got, std
 {
     // A pipe has no size: its table of wide items starts small.
     std::uint64_t fileBytes = 0;
-    const std::uint64_t itemBytes = in.opened && platform::sizeOf(in.handle, fileBytes)
-                                        ? fileBytes - std::min(bytesTaken(in), fileBytes)
-                                        : 0;
+    const std::uint64_t itemBytes =
+        in.opened && platform::sizeOf(in.handle, fileBytes) ? fileBytes - std::min(bytesTaken(in), fileBytes) : 0;
     startLinkingRequests(wideItemsAtMost(itemBytes, static_cast<std::uint64_t>(std::max(requestCount, 0))));
     startCountingMisses();
     buildNextUse(first, got);

@@ -89,10 +89,9 @@ bool loadNextBlock(RequestFile& in)
         in.readBytes = std::min(in.readBytes * 2, in.blockCapacity);
         in.reachedTextEnd = wanted == 0;
         const platform::ErrorCode refused =
-            wanted == 0 ? 0
-            : in.atPlaces
-                ? platform::readAt(in.handle, in.nextAt, in.block, static_cast<std::int32_t>(wanted), got)
-                : platform::readSome(in.handle, in.block, static_cast<std::int32_t>(wanted), got);
+            wanted == 0   ? 0
+            : in.atPlaces ? platform::readAt(in.handle, in.nextAt, in.block, static_cast<std::int32_t>(wanted), got)
+                          : platform::readSome(in.handle, in.block, static_cast<std::int32_t>(wanted), got);
         if (refused != 0)
             got = 0;
     }

@@ -103,8 +103,7 @@ struct Calls {
     ErrorCode (*openFile)(const char* name, OpenMode mode, Handle& handle);
     ErrorCode (*close)(Handle handle);
     ErrorCode (*read)(Handle handle, std::uint8_t* into, std::int32_t size, std::int32_t& got);
-    ErrorCode (*readAt)(Handle handle, std::uint64_t offset, std::uint8_t* into, std::int32_t size,
-                        std::int32_t& got);
+    ErrorCode (*readAt)(Handle handle, std::uint64_t offset, std::uint8_t* into, std::int32_t size, std::int32_t& got);
     ErrorCode (*write)(Handle handle, const std::uint8_t* from, std::int32_t size, std::int32_t& put);
     ErrorCode (*seekToStart)(Handle handle);
     ErrorCode (*truncate)(Handle handle);

@@ -204,8 +204,9 @@ unsigned __stdcall runThread(void* start) noexcept
 
 ErrorCode startThread(ThreadStart& start, ThreadHandle& thread)
 {
-    const std::uintptr_t started = _beginthreadex(nullptr, static_cast<unsigned>(std::min<std::size_t>(start.stackBytes, UINT_MAX)),
-                                                     runThread, &start, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    const std::uintptr_t started =
+        _beginthreadex(nullptr, static_cast<unsigned>(std::min<std::size_t>(start.stackBytes, UINT_MAX)), runThread,
+                       &start, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     if (started == 0)
         return GetLastError() != NO_ERROR ? lastError() : ERROR_NOT_ENOUGH_MEMORY;
     thread = started;

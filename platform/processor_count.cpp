@@ -7,7 +7,8 @@
 // the raw host calls.
 #include <algorithm>
 #include <climits>
-#include <cstdio>
+#include <cerrno>
+#include <cstdlib>
 #include <string>
 
 #include "host_policy.h"
@@ -43,6 +44,18 @@ unsigned processorsOfQuota(long long quota, long long period)
     return static_cast<unsigned>(std::min<long long>(quota / period + (quota % period != 0), UINT_MAX));
 }
 
+// Reads a decimal number from `text` on, after white space, and moves
+// `text` past it; false where there is none, or it is out of range.
+bool readNumber(const char*& text, long long& value)
+{
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtoll(text, &end, 10);
+    const bool read = end != text && errno == 0;
+    text = end;
+    return read;
+}
+
 // The quota of one group: in version 2 its "cpu.max" holds "QUOTA PERIOD"
 // ("max PERIOD" for none); in version 1 the cpu controller's group holds
 // "cpu.cfs_quota_us" (-1 for none) and "cpu.cfs_period_us".
@@ -50,13 +63,16 @@ unsigned processorsOfGroup(const std::string& group, bool version2)
 {
     long long quota = -1;
     long long period = 0;
-    if (version2) {
-        if (std::sscanf(startOfFile(group + "/cpu.max").c_str(), "%lld %lld", &quota, &period) != 2)
-            return UINT_MAX;
-    } else if (std::sscanf(startOfFile(group + "/cpu.cfs_quota_us").c_str(), "%lld", &quota) != 1 ||
-               std::sscanf(startOfFile(group + "/cpu.cfs_period_us").c_str(), "%lld", &period) != 1) {
+    const std::string both = version2 ? startOfFile(group + "/cpu.max") : std::string();
+    const std::string quotaText = version2 ? both : startOfFile(group + "/cpu.cfs_quota_us");
+    const std::string periodText = version2 ? std::string() : startOfFile(group + "/cpu.cfs_period_us");
+    const char* text = quotaText.c_str();
+    if (!readNumber(text, quota))
         return UINT_MAX;
-    }
+    if (!version2)
+        text = periodText.c_str();
+    if (!readNumber(text, period))
+        return UINT_MAX;
     return processorsOfQuota(quota, period);
 }
 

@@ -258,8 +258,9 @@ struct ControlGroupHost {
         platform::calls.processorsInAffinity = [] { return 8U; };
         platform::calls.openFile = [](const char* name, platform::OpenMode mode, platform::Handle& handle) {
             const std::string asked = name;
-            const bool ours = asked.starts_with("/proc/self/cgroup") ||
-                              (platform::controlGroupFolder != nullptr && asked.starts_with(platform::controlGroupFolder));
+            const bool ours =
+                asked.starts_with("/proc/self/cgroup") ||
+                (platform::controlGroupFolder != nullptr && asked.starts_with(platform::controlGroupFolder));
             return real.openFile(ours ? (root + asked).c_str() : name, mode, handle);
         };
     }
@@ -318,8 +319,7 @@ TEST(HostPolicy, ProcessorsFollowTheQuotasOfTheControlGroups)
             writeBytes(root + name, text);
         }
         const ControlGroupHost host(root);
-        EXPECT_EQ(platform::processorsAvailable(), platform::controlGroupList != nullptr ? c.processors : 8U)
-            << c.name;
+        EXPECT_EQ(platform::processorsAvailable(), platform::controlGroupList != nullptr ? c.processors : 8U) << c.name;
     }
 }
 
