@@ -5,6 +5,13 @@
 //   ---------------------   ----------------------------   --------------------------------------
 //   no slots                K <= 0                         countFile: every request misses, and
 //                                                          nothing past N and K is read
+//   shared count            two processors or more, a      parallel_count.cpp: blocks of the file,
+//                           regular file of 512 KiB of     cut at white space (readRequestBlock),
+//                           items or more, N > 0; then     read by helper threads; linked by one
+//                           the ways below, on blocks      of them (items 0 to 65535 first) or,
+//                                                          for wide items, by each helper for the
+//                                                          items of its share; counted in order
+//                                                          on this thread
 //   room for every item     the file can be read again,    distinct_count.cpp: each item misses
 //                           its first batch of items are   once; the file is read again (by
 //                           all from 0 to 65535, and its   rereadRequests) for the count on
@@ -18,8 +25,8 @@
 //     many tracks           K - 1 > 32                     end_tree.h: a bitset tree of ends
 //     items 0 to 65535      each item of the batch         previous_requests.h: a plain table
 //     other items           each item of the batch         previous_requests.h: a hash table
-//   reading thread          2^18 items or more left        read_ahead.cpp: the reading and the
-//                                                          links on a thread of their own
+//   reading thread          read in order, 2^18 items or   read_ahead.cpp: the reading and the
+//                           more left, two processors      links on a thread of their own
 //
 // Why each way is there (bench/run-rudeziv, release build, whole runs in
 // turns, medians; AMD EPYC with AVX-512, 15 cores, SSE2 code):

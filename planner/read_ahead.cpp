@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
+#include <new>
 
 #include "batch_ring.h"
 #include "host_policy.h"
@@ -100,7 +102,15 @@ bool countBatches(RequestFile& in, std::uint32_t left, PrepareBatch prepare, Cou
 {
     if (!readAhead)
         return countOnThisThread(in, left, prepare, count);
-    BatchRing ring;
+    // The ring's batches only speed the count up: where their room cannot
+    // be had, the count goes on without them, in the room the items need.
+    std::unique_ptr<BatchRing> made;
+    try {
+        made = std::make_unique<BatchRing>();
+    } catch (const std::bad_alloc&) {
+        return countOnThisThread(in, left, prepare, count);
+    }
+    BatchRing& ring = *made;
     ReaderStart start{in, left, ring, prepare};
     platform::ThreadStart thread{runReader, &start, readerStackBytes};
     platform::ThreadHandle reader{};
