@@ -97,13 +97,15 @@ bool loadNextBlock(RequestFile& in)
     }
     got = std::max(got, 0);
     in.blockAt = in.nextAt;
-    in.nextAt += static_cast<std::uint64_t>(got);
     if (got == 0)
         in.exhausted = true;
     if (const void* mark = std::memchr(in.block, endOfTextMark, static_cast<std::size_t>(got))) {
         got = static_cast<std::int32_t>(static_cast<const unsigned char*>(mark) - in.block);
         in.exhausted = true;
     }
+    // The text ends at the mark: what the stream has taken never passes
+    // it, so that a count that reads on from there, from places, meets it.
+    in.nextAt += static_cast<std::uint64_t>(got);
     in.block[got] = endOfTextMark;
     in.next = in.block;
     in.end = in.block + got;

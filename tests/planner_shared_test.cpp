@@ -189,23 +189,32 @@ TEST(Plan, CountsSharedOutGiveTheLinearScansCount)
 
 // Files whose count reads no items, or gives no slots, counted as their
 // numbers say whoever reads them.
+// Files of no items, or no slots, whatever sizes the reads of N and K come
+// in: among them texts that an end mark ends right after K, with bytes
+// after it that the blocks must not read as items.
 TEST(Plan, CountsSharedOutOfNoItemsOrNoSlots)
 {
     testing_support::ScratchFolder folder;
     const struct {
-        const char* text;
+        std::string text;
         std::int32_t misses;
     } cases[] = {
-        {"0 3\n1 2 3\n", 0}, {"-3 2\n1 2 3\n", 0}, {"4 0\n1 1 1 1\n", 4},
-        {"4 -2\n1 2\n", 4},  {"5 x\n1 2\n", 5},    {"3 2", 1},
+        {"0 3\n1 2 3\n", 0},       {"-3 2\n1 2 3\n", 0},        {"4 0\n1 1 1 1\n", 4},
+        {"4 -2\n1 2\n", 4},        {"5 x\n1 2\n", 5},           {"3 2", 1},
+        {"9 9\x1a\xbf\n1", 1},     {"9 9\x1a 5 6 7\n", 1},      {"4 2 \x1a 5", 1},
     };
     for (const auto& c : cases) {
         testing_support::writeBytes("rudeziv.in", c.text);
-        for (const unsigned helpers : {1U, 3U}) {
-            const testing_support::CountShared shared(helpers, 3);
-            planner::resetTables();
-            planner::countRequests();
-            EXPECT_EQ(planner::misses, c.misses) << c.text << ", " << helpers << " helpers";
+        for (const std::int32_t readBytes : {0, 1, 2, 3, 4, 5}) {
+            for (const unsigned helpers : {1U, 3U}) {
+                testing_support::FaultHost host;
+                host.limitReads(readBytes);
+                const testing_support::CountShared shared(helpers, 3);
+                planner::resetTables();
+                planner::countRequests();
+                EXPECT_EQ(planner::misses, c.misses)
+                    << testing::PrintToString(c.text) << ", reads of " << readBytes << ", " << helpers << " helpers";
+            }
         }
     }
 }
