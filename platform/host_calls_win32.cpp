@@ -2,13 +2,14 @@
 // only tells whether the second applies).
 // rand_s is declared only where this is defined before the C library's
 // headers.
-#define _CRT_RAND_S
+#define _CRT_RAND_S // NOLINT(bugprone-reserved-identifier): the C library's own switch
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include <process.h>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdlib>
 
@@ -18,7 +19,10 @@ namespace platform {
 
 namespace {
 
-HANDLE handleOf(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
+// A HANDLE is kept in the table's integer types as its bits, which a bit
+// cast moves unchanged both ways.
+static_assert(sizeof(Handle) == sizeof(HANDLE) && sizeof(ThreadHandle) == sizeof(HANDLE));
+HANDLE handleOf(Handle handle) { return std::bit_cast<HANDLE>(handle); }
 
 ErrorCode lastError() { return static_cast<ErrorCode>(GetLastError()); }
 
@@ -50,11 +54,11 @@ ErrorCode openFile(const char* name, OpenMode mode, Handle& handle)
 {
     const OpenForm& form = openForms[static_cast<int>(mode)];
     SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    const HANDLE opened = CreateFileA(name, form.access, form.sharing, keptAcrossPrograms(mode) ? &inherited : nullptr,
-                                      form.disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE opened = CreateFileA(name, form.access, form.sharing, keptAcrossPrograms(mode) ? &inherited : nullptr,
+                                form.disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (opened == INVALID_HANDLE_VALUE)
         return lastError();
-    handle = reinterpret_cast<Handle>(opened);
+    handle = std::bit_cast<Handle>(opened);
     return 0;
 }
 
@@ -169,7 +173,7 @@ Handle standardHandle(StandardStream stream)
     const DWORD which = stream == StandardStream::Input    ? STD_INPUT_HANDLE
                         : stream == StandardStream::Output ? STD_OUTPUT_HANDLE
                                                            : STD_ERROR_HANDLE;
-    return reinterpret_cast<Handle>(GetStdHandle(which));
+    return std::bit_cast<Handle>(GetStdHandle(which));
 }
 
 void* mapRoom(std::size_t bytes) { return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE); }
@@ -215,7 +219,7 @@ ErrorCode startThread(ThreadStart& start, ThreadHandle& thread)
 
 void joinThread(ThreadHandle thread)
 {
-    const auto handle = reinterpret_cast<HANDLE>(thread);
+    const auto handle = std::bit_cast<HANDLE>(thread);
     (void)WaitForSingleObject(handle, INFINITE);
     (void)CloseHandle(handle);
 }
