@@ -5,6 +5,7 @@
 // the items 0 to DISTINCT-1 drawn uniformly, 16 to a line; or, for cycle,
 // the items 0 to DISTINCT-1 in turn, DISTINCT to a line.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -69,29 +70,13 @@ void writeSmall(long long count, long long slots, unsigned long long distinct, u
     checked_io::writeOut(block);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// DISTINCT random 32-bit values, drawn uniformly or with Zipf-like
+// weights. A uniform draw takes the item a lookup of its weight in the
+// cumulative weights would find (the first whose sum reaches it), computed
+// at once, so that millions of distinct items take no longer than a few.
+void writeDrawn(long long count, long long slots, long long distinct, bool zipf, unsigned long long seed)
 {
-    if (argc < 5) {
-        (void)std::fputs(usage, stderr);
-        return 2;
-    }
-    const long long count = checked_io::numberArgument(argv[1], 0, usage);
-    const long long slots = checked_io::numberArgument(argv[2], std::numeric_limits<long long>::min(), usage);
-    const long long distinct = checked_io::numberArgument(argv[3], 1, usage);
-    const auto seed = static_cast<unsigned long long>(argc > 5 ? checked_io::numberArgument(argv[5], 0, usage) : 1);
-    if (std::string(argv[4]) == "cycle") {
-        writeCycle(count, slots, distinct);
-        return checked_io::finishOutput();
-    }
-    if (std::string(argv[4]) == "small") {
-        writeSmall(count, slots, static_cast<unsigned long long>(distinct), seed);
-        return checked_io::finishOutput();
-    }
-    const bool zipf = std::string(argv[4]) == "zipf";
     std::mt19937_64 random(seed);
-
     std::vector<std::int32_t> items(static_cast<std::size_t>(distinct));
     for (std::int32_t& item : items)
         item = static_cast<std::int32_t>(static_cast<std::uint32_t>(random()));
@@ -104,8 +89,10 @@ int main(int argc, char** argv)
     checked_io::writeOut(firstLine(count, slots));
     std::string line;
     for (long long i = 0; i < count; ++i) {
-        const auto pick = static_cast<std::size_t>(
-            std::lower_bound(cumulative.begin(), cumulative.end(), weight(random)) - cumulative.begin());
+        const double drawn = weight(random);
+        const auto pick = zipf ? static_cast<std::size_t>(
+                                     std::lower_bound(cumulative.begin(), cumulative.end(), drawn) - cumulative.begin())
+                               : (drawn > 0 ? static_cast<std::size_t>(std::ceil(drawn)) - 1 : 0);
         line += std::to_string(items[std::min(pick, items.size() - 1)]);
         line += (i % 16 == 15) ? '\n' : ' ';
         if (line.size() > 1 << 16) {
@@ -115,5 +102,30 @@ int main(int argc, char** argv)
     }
     line += '\n';
     checked_io::writeOut(line);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 5) {
+        (void)std::fputs(usage, stderr);
+        return 2;
+    }
+    const long long count = checked_io::numberArgument(argv[1], 0, usage);
+    const long long slots = checked_io::numberArgument(argv[2], std::numeric_limits<long long>::min(), usage);
+    const long long distinct = checked_io::numberArgument(argv[3], 1, usage);
+    const auto seed = static_cast<unsigned long long>(argc > 5 ? checked_io::numberArgument(argv[5], 0, usage) : 1);
+    const std::string distribution = argv[4];
+    if (distribution == "cycle")
+        writeCycle(count, slots, distinct);
+    else if (distribution == "small")
+        writeSmall(count, slots, static_cast<unsigned long long>(distinct), seed);
+    else if (distribution == "uniform" || distribution == "zipf")
+        writeDrawn(count, slots, distinct, distribution == "zipf", seed);
+    else {
+        (void)std::fputs(usage, stderr);
+        return 2;
+    }
     return checked_io::finishOutput();
 }

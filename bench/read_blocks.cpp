@@ -1,19 +1,16 @@
-// The read-only floor: reads its input in blocks and does nothing with the
+// The copy floor: reads its input in blocks and does nothing with the
 // bytes. No program that looks at every byte of the file can be faster
 // than the reading itself. The build makes one for each input it stands
 // beside, naming the file (INPUT_NAME) and the block size (BLOCK_BYTES):
-// dadora.in in 64 KiB blocks, and rudeziv.in in 1 MiB blocks, as rudeziv's
-// plain parse reads it.
+// rudeziv.in and dadora.in, each in 1 MiB blocks, as rudeziv's plain parse
+// reads its file.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstddef>
 
-#ifndef INPUT_NAME
-#define INPUT_NAME "dadora.in"
-#endif
-#ifndef BLOCK_BYTES
-#define BLOCK_BYTES 65536
+#if !defined(INPUT_NAME) || !defined(BLOCK_BYTES)
+#error "the build names the input (INPUT_NAME) and the block size (BLOCK_BYTES)"
 #endif
 
 namespace {

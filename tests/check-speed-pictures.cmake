@@ -1,9 +1,10 @@
 # Draws the speed pictures from the committed sample of the benchmarks'
 # figures (tests/speed-sample/), as bench/draw-speed draws the README's,
 # and checks them: one SVG per picture the rows name, each well-formed
-# (xmllint), each naming every workload and every program of its rows
-# (rows that came later, for another way of running or another program,
-# included), and the same bytes when drawn again.
+# (xmllint), each naming every workload and every program of its rows and
+# every number of processors they ran on (rows that came later, for
+# another way of running or another program, included), and the same bytes
+# when drawn again.
 #   cmake -DSOURCE_DIR=. -DWORK=folder -DXMLLINT=xmllint -P check-speed-pictures.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -46,8 +47,9 @@ foreach(picture IN LISTS pictures)
     message(FATAL_ERROR "${picture}.svg is not well-formed XML:\n${complaints}")
   endif()
   file(READ ${svg} drawn)
-  # A workload is named with its processors where the rows differ in them;
-  # a program is named in the key, or as the floor a panel divides by.
+  # A workload is named under its bars, a program in the key, or as the
+  # floor a panel divides by; where the rows differ in their processors,
+  # each number of them has panels of its own, which say it.
   list(REMOVE_DUPLICATES cpus_${picture})
   list(LENGTH cpus_${picture} ways)
   foreach(row IN LISTS rows_${picture})
@@ -55,15 +57,16 @@ foreach(picture IN LISTS pictures)
     list(GET fields 0 workload)
     list(GET fields 1 cpus)
     list(GET fields 2 role)
-    if(ways GREATER 1 AND cpus EQUAL 1)
-      string(APPEND workload " (1 CPU)")
-    elseif(ways GREATER 1)
-      string(APPEND workload " (${cpus} CPUs)")
-    endif()
     string(FIND "${drawn}" "<text>${workload}</text>" workload_at)
     string(FIND "${drawn}" "${role}" role_at)
-    if(workload_at EQUAL -1 OR role_at EQUAL -1)
-      message(FATAL_ERROR "${picture}.svg does not show the row of ${role} on ${workload}")
+    set(panel_at 0)
+    if(ways GREATER 1 AND cpus EQUAL 1)
+      string(FIND "${drawn}" ", 1 processor (log scale)</text>" panel_at)
+    elseif(ways GREATER 1)
+      string(FIND "${drawn}" ", ${cpus} processors (log scale)</text>" panel_at)
+    endif()
+    if(workload_at EQUAL -1 OR role_at EQUAL -1 OR panel_at EQUAL -1)
+      message(FATAL_ERROR "${picture}.svg does not show the row of ${role} on ${workload} (${cpus} processors)")
     endif()
   endforeach()
   file(SHA256 ${svg} first)
