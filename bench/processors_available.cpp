@@ -5,6 +5,6 @@
 // LIST that the runs pinned there get.
 #include <cstdio>
 
-#include "host_calls.h"
+#include "host_policy.h"
 
-int main() { return std::printf("%u\n", platform::calls.processorsAvailable()) > 0 ? 0 : 1; }
+int main() { return std::printf("%u\n", platform::processorsAvailable()) > 0 ? 0 : 1; }
