@@ -152,9 +152,8 @@ TEST(Plan, CountsSharedOutGiveTheLinearScansCount)
         Items items(6000);
         for (std::int32_t& item : items)
             // Wide items spread over all 32 bits, wrapping in unsigned arithmetic.
-            item = static_cast<std::int32_t>(static_cast<std::uint32_t>(random() % c.distinct) *
-                                                 (c.wide ? 7919U * 7919U : 1U) -
-                                             (c.wide ? 3U : 0U));
+            item = static_cast<std::int32_t>(
+                static_cast<std::uint32_t>(random() % c.distinct) * (c.wide ? 7919U * 7919U : 1U) - (c.wide ? 3U : 0U));
         std::string text = std::to_string(static_cast<std::int64_t>(items.size()) + c.claimedMore) + " " +
                            std::to_string(c.slots) + "\n";
         for (std::size_t at = 0; at < items.size(); ++at) {
@@ -199,9 +198,8 @@ TEST(Plan, CountsSharedOutOfNoItemsOrNoSlots)
         std::string text;
         std::int32_t misses;
     } cases[] = {
-        {"0 3\n1 2 3\n", 0},       {"-3 2\n1 2 3\n", 0},        {"4 0\n1 1 1 1\n", 4},
-        {"4 -2\n1 2\n", 4},        {"5 x\n1 2\n", 5},           {"3 2", 1},
-        {"9 9\x1a\xbf\n1", 1},     {"9 9\x1a 5 6 7\n", 1},      {"4 2 \x1a 5", 1},
+        {"0 3\n1 2 3\n", 0}, {"-3 2\n1 2 3\n", 0},  {"4 0\n1 1 1 1\n", 4},  {"4 -2\n1 2\n", 4}, {"5 x\n1 2\n", 5},
+        {"3 2", 1},          {"9 9\x1a\xbf\n1", 1}, {"9 9\x1a 5 6 7\n", 1}, {"4 2 \x1a 5", 1},
     };
     for (const auto& c : cases) {
         testing_support::writeBytes("rudeziv.in", c.text);
