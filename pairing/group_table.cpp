@@ -13,11 +13,12 @@
 //         row   = the row of openCount where the next group begins
 //     the round moves openCount by 2 (its ">") - 64
 //
-// A row's entry that is a product 0 is marked by the largest entry, so
-// that a round whose sum stays below the mark holds no factor 0. The rows
-// are filled when a round first reaches them (a row by doubling, from the
-// products of half groups), and a long walk keeps them in room from the
-// system, in large pages.
+// A row's entry that is a product 0 is marked by the largest entry; only
+// the rows near a multiple of 10007 hold such entries, and only a round
+// begun near one has its entries looked at one by one (group_rounds.h).
+// The rows are filled when a round first reaches them (a row by doubling,
+// from the products of half groups), and a long walk keeps them in room
+// from the system, in large pages.
 #include "group_table.h"
 
 // The rounds' loop keeps more values live than x86-64 has registers. GCC
@@ -35,28 +36,22 @@
 #include <cassert>
 
 #include "exponents.h"
+#include "group_rounds.h"
 #include "host_calls.h"
 #include "round_patterns.h"
 
 namespace pairing {
 
+namespace group_rounds {
+
+constinit RoundRows roundRows[modulus] = {};
+
 namespace {
 
-// A group is eight characters, a round eight groups.
-constexpr std::size_t groupLength = 8;
-constexpr std::size_t roundGroups = roundLength / groupLength;
-constexpr std::size_t groupPatterns = std::size_t{1} << groupLength;
-
-// In the table a group's product that is 0 is marked by the largest entry.
-// A round's sum below the mark therefore holds no factor 0; only a round
-// that reaches it (because of a 0, or, seldom, because its exponents add up
-// so far) has its entries looked at one by one, and if one is the mark the
-// rounds end there.
-constexpr std::uint16_t zeroMark = 0xFFFF;
-static_assert(exponentModulus - 1 < zeroMark && zeroMark == UINT16_MAX, "the mark is every bit of an entry");
+// A group's product 0 sets every bit of its entry.
+static_assert(zeroMark == UINT16_MAX);
 static_assert(groupLength * std::uint64_t{exponentModulus - 1} < zeroExponent &&
               groupLength * std::uint64_t{zeroExponent} <= UINT32_MAX);
-static_assert(roundGroups * std::uint64_t{zeroMark} <= UINT32_MAX, "a round's sum stays within 32 bits");
 
 // Every round begins where openCount is even, and groups of eight keep it
 // even, so the table has a row for each even openCount only: for openCount
@@ -77,15 +72,12 @@ static_assert(roundGroups * std::uint64_t{zeroMark} <= UINT32_MAX, "a round's su
 // costs more to clear than a short walk saves by it: a short walk, and one
 // whose room is refused, uses a table in the program's own zeroed memory,
 // in ordinary pages.
-constexpr std::int32_t rowMargin =
-    static_cast<std::int32_t>(roundGroups - 1) * static_cast<std::int32_t>(groupLength) / 2;
 constexpr std::size_t tableRows = std::size_t{modulus} + 2 * std::size_t{rowMargin};
-using ExponentRow = std::uint16_t[groupPatterns];
 
-// Rows are filled when first reached. These say which: for a row, and for
-// an r, whether every row that a round begun there can reach is.
+// Rows are filled when first reached. This says which, for a row; for an
+// r, roundRows says whether every row that a round begun there can reach
+// is, and whether one of them can hold a product 0.
 constinit bool rowFilled[tableRows] = {};
-constinit bool roundRowsFilled[modulus] = {};
 constinit ExponentRow ownRows[tableRows] = {};
 constexpr std::size_t tableBytes = sizeof(ExponentRow) * tableRows;
 // The walk's table: ownRows, room from the system, or none before the
@@ -175,11 +167,17 @@ void fillRow(ExponentRow& row, std::int32_t remainder)
     }
 }
 
-// Fills every row that a round begun at row r (`evenRow`) can reach. Kept
-// out of the rounds' loop, which calls it seldom, so that the loop keeps its
-// values in registers; not marked cold, which would have its rows built by
-// code made small rather than fast (a division for every remainder).
-[[gnu::noinline]] void fillRoundRows(std::int32_t evenRow)
+// Whether a round begun at row r can meet a factor 0: whether openCount's
+// remainder there, 2r modulo 10007, lies within 63 of a multiple of 10007.
+bool roundNearZero(std::int32_t evenRow)
+{
+    constexpr std::int32_t reach = static_cast<std::int32_t>(roundLength) - 1;
+    const std::int32_t remainder = 2 * evenRow % modulus;
+    return remainder <= reach || remainder >= modulus - reach;
+}
+
+// Fills every row that a round begun at row r (`evenRow`) can reach.
+void fillRoundRows(std::int32_t evenRow)
 {
     for (std::int32_t move = -rowMargin; move <= rowMargin; ++move) {
         const std::int32_t rowIndex = evenRow + rowMargin + move;
@@ -189,27 +187,8 @@ void fillRow(ExponentRow& row, std::int32_t remainder)
             rowFilled[rowIndex] = true;
         }
     }
-    roundRowsFilled[evenRow] = true;
+    roundRows[evenRow] = roundNearZero(evenRow) ? RoundRows::NearZero : RoundRows::Clear;
 }
-
-// How far a group of each pattern of ">" moves the walk in the table, in
-// entries: a row for every two ">" past four.
-constexpr std::array<std::ptrdiff_t, groupPatterns> groupEntrySteps = [] {
-    std::array<std::ptrdiff_t, groupPatterns> steps{};
-    for (std::size_t pattern = 0; pattern < groupPatterns; ++pattern)
-        steps[pattern] = (std::popcount(pattern) - static_cast<std::ptrdiff_t>(groupLength / 2)) *
-                         static_cast<std::ptrdiff_t>(groupPatterns);
-    return steps;
-}();
-
-// A round's lookups.
-struct RoundLookups {
-    // The sum of the exponents of the round's groups.
-    std::uint32_t exponents;
-    // How far the round moves the walk, in rows (two ">" less its other
-    // characters, halved).
-    std::int32_t rowMove;
-};
 
 // The lookups of the round at `bytes`, begun at `row`, whose round rows
 // are filled. Each lookup's place in the row is found from the patterns
@@ -220,13 +199,15 @@ struct RoundLookups {
 // which the lookups leave idle, rather than by adding up the groups' steps
 // with the same integer units that work out the lookups' places: about 5 %
 // of a long run. `visit` sees each entry; the rounds' own loop passes
-// nothing.
+// nothing. Always taken into its caller, the rounds' loop among them,
+// which keeps its values in registers only with the lookups in it.
 template <typename EntryVisit>
-RoundLookups lookUpRound(const std::uint8_t* bytes, const std::uint16_t* row, EntryVisit visit)
+[[gnu::always_inline]] inline RoundLookups lookUpRound(const std::uint8_t* bytes, const std::uint16_t* row,
+                                                       EntryVisit visit)
 {
     [[maybe_unused]] const std::ptrdiff_t firstEntry = row - &exponentRows[rowMargin][0];
     assert(firstEntry >= 0 && firstEntry % std::ptrdiff_t{groupPatterns} == 0 &&
-           roundRowsFilled[firstEntry / std::ptrdiff_t{groupPatterns}]);
+           roundRows[firstEntry / std::ptrdiff_t{groupPatterns}] != RoundRows::Unfilled);
     const std::uint16_t* at = row;
     std::uint32_t exponents = 0;
     const auto lookUpGroup = [&](std::size_t pattern) {
@@ -248,74 +229,65 @@ RoundLookups lookUpRound(const std::uint8_t* bytes, const std::uint16_t* row, En
     return {exponents, opened - static_cast<std::int32_t>(roundLength / 2)};
 }
 
-RoundLookups lookUpRound(const std::uint8_t* bytes, const std::uint16_t* row)
+[[gnu::always_inline]] inline RoundLookups lookUpRound(const std::uint8_t* bytes, const std::uint16_t* row)
 {
     return lookUpRound(bytes, row, [](std::uint16_t) {});
 }
 
-// Whether one of the groups of the round at `bytes` has a factor 0, for a
-// round whose sum reached the mark.
-[[gnu::noinline, gnu::cold]] bool roundHasZeroFactor(const std::uint8_t* bytes, const std::uint16_t* row)
-{
-    bool zero = false;
-    lookUpRound(bytes, row, [&](std::uint16_t entry) { zero = zero || entry == zeroMark; });
-    return zero;
-}
-
-// openCount is kept modulo 2 x 10007, which shows its parity and its
-// remainder modulo 10007: for an even openCount, the remainder itself where
-// that is even, and the remainder plus 10007 where it is odd.
-constexpr std::int32_t cycleLength = 2 * modulus;
-
-std::int32_t evenCycleHeight(std::int32_t remainder) { return remainder % 2 == 0 ? remainder : remainder + modulus; }
+// The build's own lookups, summed round by round.
+struct BuiltLookups {
+    std::uint64_t sum = 0;
+    std::int32_t add(const std::uint8_t* bytes, const std::uint16_t* row)
+    {
+        const RoundLookups round = lookUpRound(bytes, row);
+        sum += round.exponents;
+        return round.rowMove;
+    }
+    [[nodiscard]] std::uint64_t exponents() const { return sum % exponentModulus; }
+};
 
 } // namespace
 
-// The loop keeps the place of the round's row in the table rather than
-// openCount: the row of openCount 2r is r rows, 256 entries each, past row
-// 0, so that place is openCount modulo 2 x 10007 times 128, and the row is
-// one addition away from it.
-RoundsProduct groupTableRounds(const std::uint8_t* bytes, std::size_t rounds, std::int32_t remainder)
+const std::uint16_t* placedTable()
 {
-    assert(remainder >= 0 && remainder < modulus);
-    if (rounds == 0)
-        return {};
     placeTable();
-    constexpr auto entriesPerHeight = static_cast<std::int32_t>(groupPatterns / 2);
-    constexpr std::int32_t cycleEntries = cycleLength * entriesPerHeight;
-    const std::uint16_t* const rowZero = exponentRows[rowMargin];
-    std::uint64_t exponents = 0;
-    std::int64_t moved = 0;
-    std::int32_t rowEntry = evenCycleHeight(remainder) * entriesPerHeight;
-    std::size_t left = rounds;
-    bool zeroFactor = false;
-    for (; left != 0; --left, bytes += roundLength) {
-        const auto evenRow = static_cast<std::int32_t>(static_cast<std::uint32_t>(rowEntry) / groupPatterns);
-        if (!roundRowsFilled[evenRow]) [[unlikely]]
-            fillRoundRows(evenRow);
-        const std::uint16_t* const row = rowZero + rowEntry;
-        const RoundLookups round = lookUpRound(bytes, row);
-        if (round.exponents >= zeroMark && roundHasZeroFactor(bytes, row)) [[unlikely]] {
-            zeroFactor = true;
-            break;
-        }
-        exponents += round.exponents;
-        moved += std::int64_t{2} * round.rowMove;
-        rowEntry = movedModulo(rowEntry, round.rowMove * std::int32_t{groupPatterns}, cycleEntries);
-    }
-    return {exponents % exponentModulus, moved, rounds - left, zeroFactor};
+    return exponentRows[rowMargin];
 }
 
-void beginTableWalk(std::int64_t length) { walkIsLong = length >= longWalk; }
+// Not marked cold, which would have the rows built by code made small
+// rather than fast (a division for every remainder).
+CheckedRound checkedRound(const std::uint8_t* bytes, std::int32_t rowEntry)
+{
+    const auto evenRow = static_cast<std::int32_t>(static_cast<std::uint32_t>(rowEntry) / groupPatterns);
+    if (roundRows[evenRow] == RoundRows::Unfilled)
+        fillRoundRows(evenRow);
+    const std::uint16_t* const row = exponentRows[rowMargin] + rowEntry;
+    if (roundRows[evenRow] == RoundRows::Clear)
+        return {lookUpRound(bytes, row), false};
+    bool zero = false;
+    const RoundLookups lookups =
+        lookUpRound(bytes, row, [&](std::uint16_t entry) { zero = zero || entry == zeroMark; });
+    return {lookups, zero};
+}
+
+} // namespace group_rounds
+
+RoundsProduct groupTableRounds(const std::uint8_t* bytes, std::size_t rounds, std::int32_t remainder)
+{
+    return group_rounds::groupRoundsBy<group_rounds::BuiltLookups>(bytes, rounds, remainder);
+}
+
+void beginTableWalk(std::int64_t length) { group_rounds::walkIsLong = length >= group_rounds::longWalk; }
 
 void endTableWalk()
 {
+    using namespace group_rounds;
     if (exponentRows != nullptr && exponentRows != ownRows)
         platform::calls.giveBackZeroedRoom(exponentRows, tableBytes);
     exponentRows = nullptr;
     walkIsLong = false;
     std::fill(std::begin(rowFilled), std::end(rowFilled), false);
-    std::fill(std::begin(roundRowsFilled), std::end(roundRowsFilled), false);
+    std::fill(std::begin(roundRows), std::end(roundRows), RoundRows::Unfilled);
 }
 
 } // namespace pairing

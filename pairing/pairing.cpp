@@ -45,8 +45,10 @@ constexpr WalkForm byGroupTable{groupTableRounds, groupTableFirstAlone};
 
 } // namespace
 
-WalkForm walkForm =
-    BATCHCOUNTERS_PROCESSOR_FORM(fastpaths::Feature::Avx512Bytes, byGroupTable, (WalkForm{windowRoundsAvx512, 0}));
+WalkForm walkForm = BATCHCOUNTERS_PROCESSOR_FORM(
+    fastpaths::Feature::Avx512Bytes,
+    BATCHCOUNTERS_PROCESSOR_FORM(fastpaths::Feature::Avx2, byGroupTable, (WalkForm{windowRoundsAvx2, 0})),
+    (WalkForm{windowRoundsAvx512, 0}));
 
 std::vector<fastpaths::NamedForm<WalkForm>> walkForms()
 {

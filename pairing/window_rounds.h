@@ -25,17 +25,22 @@ namespace pairing {
 #if BATCHCOUNTERS_AVX512
 RoundsProduct windowRoundsAvx512(const std::uint8_t* bytes, std::size_t rounds, std::int32_t remainder);
 #endif
+#if BATCHCOUNTERS_AVX2
+RoundsProduct windowRoundsAvx2(const std::uint8_t* bytes, std::size_t rounds, std::int32_t remainder);
+#endif
 
 // In the library pairing_emulated, which only the tests and the fuzz
 // targets link: the programs never carry it.
 RoundsProduct windowRoundsAvx512Emulated(const std::uint8_t* bytes, std::size_t rounds, std::int32_t remainder);
+RoundsProduct windowRoundsAvx2Emulated(const std::uint8_t* bytes, std::size_t rounds, std::int32_t remainder);
 
 // The window's forms that the build has, for the tests (they add the
 // emulated one): the AVX-512 form runs only where the processor has it.
 inline std::vector<fastpaths::NamedForm<RoundsForm>> windowRoundsForms()
 {
     return {BATCHCOUNTERS_WITH_AVX512(
-        {"Avx512", windowRoundsAvx512, fastpaths::processorHas(fastpaths::Feature::Avx512Bytes)})};
+                {"Avx512", windowRoundsAvx512, fastpaths::processorHas(fastpaths::Feature::Avx512Bytes)}),
+            BATCHCOUNTERS_WITH_AVX2({"Avx2", windowRoundsAvx2, fastpaths::processorHas(fastpaths::Feature::Avx2)})};
 }
 
 } // namespace pairing

@@ -88,6 +88,14 @@ enum class Feature {
     Avx512Bytes,
 };
 
+// A build made for measuring the AVX2 forms on a processor that has
+// AVX-512 (BATCHCOUNTERS_CHOOSE_AS_WITHOUT_AVX512) is told it has none.
+#if defined(BATCHCOUNTERS_CHOOSE_AS_WITHOUT_AVX512)
+constexpr bool avx512Chosen = false;
+#else
+constexpr bool avx512Chosen = true;
+#endif
+
 #if BATCHCOUNTERS_AVX512
 inline bool askProcessor(Feature feature)
 {
@@ -95,7 +103,7 @@ inline bool askProcessor(Feature feature)
     switch (feature) {
     case Feature::Avx2: return __builtin_cpu_supports("avx2");
     case Feature::Avx512Bytes:
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        return avx512Chosen && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vbmi") &&
                __builtin_cpu_supports("avx512bitalg") && __builtin_cpu_supports("popcnt");
     }

@@ -15,6 +15,7 @@
 namespace testing_support {
 
 constexpr const char* emulatedName = "Avx512 emulated";
+constexpr const char* emulatedAvx2Name = "Avx2 emulated";
 
 // The forms of the rounds held to their plain definition: the group table
 // and the window's forms.
@@ -23,6 +24,7 @@ inline std::vector<fastpaths::NamedForm<pairing::RoundsForm>> roundsForms()
     std::vector<fastpaths::NamedForm<pairing::RoundsForm>> forms = {
         {"group table", pairing::groupTableRounds},
         {emulatedName, pairing::windowRoundsAvx512Emulated},
+        {emulatedAvx2Name, pairing::windowRoundsAvx2Emulated},
     };
     for (const fastpaths::NamedForm<pairing::RoundsForm>& form : pairing::windowRoundsForms())
         forms.push_back(form);
@@ -34,6 +36,7 @@ inline std::vector<fastpaths::NamedForm<pairing::WalkForm>> walkForms()
 {
     std::vector<fastpaths::NamedForm<pairing::WalkForm>> forms = pairing::walkForms();
     forms.push_back({emulatedName, {pairing::windowRoundsAvx512Emulated, 0}});
+    forms.push_back({emulatedAvx2Name, {pairing::windowRoundsAvx2Emulated, 0}});
     return forms;
 }
 
