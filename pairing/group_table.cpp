@@ -13,9 +13,15 @@
 //         row   = the row of openCount where the next group begins
 //     the round moves openCount by 2 (its ">") - 64
 //
-// A row's entry that is a product 0 is marked by the largest entry; only
-// the rows near a multiple of 10007 hold such entries, and only a round
-// begun near one has its entries looked at one by one (group_rounds.h).
+// A row's entry that is a product 0 is marked by the largest entry. Whether
+// a round can meet a factor 0 depends only on where it begins: its factors
+// lie within 63 of openCount there, so only a round begun within 63 of a
+// multiple of 10007 can. The table keeps that beside each row, in the byte
+// the rounds' loop reads anyway to see whether the row is filled: a round
+// begun elsewhere is summed with no test at all, whatever its sums come
+// to, and the few begun near a multiple have their entries looked at one
+// by one for the mark. So a run costs the same whatever its exponents add
+// up to.
 // The rows are filled when a round first reaches them (a row by doubling,
 // from the products of half groups), and a long walk keeps them in room
 // from the system, in large pages.
@@ -36,20 +42,23 @@
 #include <cassert>
 
 #include "exponents.h"
-#include "group_rounds.h"
 #include "host_calls.h"
 #include "round_patterns.h"
 
 namespace pairing {
 
-namespace group_rounds {
-
-constinit RoundRows roundRows[modulus] = {};
-
 namespace {
 
-// A group's product 0 sets every bit of its entry.
-static_assert(zeroMark == UINT16_MAX);
+// A group is eight characters, a round eight groups.
+constexpr std::size_t groupLength = 8;
+constexpr std::size_t roundGroups = roundLength / groupLength;
+constexpr std::size_t groupPatterns = std::size_t{1} << groupLength;
+
+// In the table a group's product that is 0 is marked by every bit of its
+// entry, which no exponent has.
+constexpr std::uint16_t zeroMark = 0xFFFF;
+static_assert(exponentModulus - 1 < zeroMark && zeroMark == UINT16_MAX, "the mark is every bit of an entry");
+static_assert(roundGroups * std::uint64_t{zeroMark} <= UINT32_MAX, "a round's sum stays within 32 bits");
 static_assert(groupLength * std::uint64_t{exponentModulus - 1} < zeroExponent &&
               groupLength * std::uint64_t{zeroExponent} <= UINT32_MAX);
 
@@ -72,12 +81,21 @@ static_assert(groupLength * std::uint64_t{exponentModulus - 1} < zeroExponent &&
 // costs more to clear than a short walk saves by it: a short walk, and one
 // whose room is refused, uses a table in the program's own zeroed memory,
 // in ordinary pages.
+constexpr std::int32_t rowMargin =
+    static_cast<std::int32_t>(roundGroups - 1) * static_cast<std::int32_t>(groupLength) / 2;
 constexpr std::size_t tableRows = std::size_t{modulus} + 2 * std::size_t{rowMargin};
+using ExponentRow = std::uint16_t[groupPatterns];
 
-// Rows are filled when first reached. This says which, for a row; for an
-// r, roundRows says whether every row that a round begun there can reach
-// is, and whether one of them can hold a product 0.
+// What the table knows of the rows that a round begun at a row can reach:
+// not filled yet; filled, and no factor 0 among them; filled, and begun
+// near a multiple of 10007, so that one of them may be 0.
+enum class RoundRows : std::uint8_t { Unfilled, Clear, NearZero };
+
+// Rows are filled when first reached. These say which: for a row, and for
+// an r, whether every row that a round begun there can reach is, and
+// whether one of them can hold a product 0.
 constinit bool rowFilled[tableRows] = {};
+constinit RoundRows roundRows[modulus] = {};
 constinit ExponentRow ownRows[tableRows] = {};
 constexpr std::size_t tableBytes = sizeof(ExponentRow) * tableRows;
 // The walk's table: ownRows, room from the system, or none before the
@@ -190,6 +208,25 @@ void fillRoundRows(std::int32_t evenRow)
     roundRows[evenRow] = roundNearZero(evenRow) ? RoundRows::NearZero : RoundRows::Clear;
 }
 
+// How far a group of each pattern of ">" moves the walk in the table, in
+// entries: a row for every two ">" past four.
+constexpr std::array<std::ptrdiff_t, groupPatterns> groupEntrySteps = [] {
+    std::array<std::ptrdiff_t, groupPatterns> steps{};
+    for (std::size_t pattern = 0; pattern < groupPatterns; ++pattern)
+        steps[pattern] = (std::popcount(pattern) - static_cast<std::ptrdiff_t>(groupLength / 2)) *
+                         static_cast<std::ptrdiff_t>(groupPatterns);
+    return steps;
+}();
+
+// A round's lookups.
+struct RoundLookups {
+    // The sum of the exponents of the round's groups.
+    std::uint32_t exponents;
+    // How far the round moves the walk, in rows (two ">" less its other
+    // characters, halved).
+    std::int32_t rowMove;
+};
+
 // The lookups of the round at `bytes`, begun at `row`, whose round rows
 // are filled. Each lookup's place in the row is found from the patterns
 // alone, so the lookups of a round do not wait on one another; and the
@@ -234,34 +271,19 @@ template <typename EntryVisit>
     return lookUpRound(bytes, row, [](std::uint16_t) {});
 }
 
-// The build's own lookups, summed round by round.
-struct BuiltLookups {
-    std::uint64_t sum = 0;
-    std::int32_t add(const std::uint8_t* bytes, const std::uint16_t* row)
-    {
-        const RoundLookups round = lookUpRound(bytes, row);
-        sum += round.exponents;
-        return round.rowMove;
-    }
-    [[nodiscard]] std::uint64_t exponents() const { return sum % exponentModulus; }
+// A round that does not begin at a clear row: its rows filled first, and
+// where it can meet a factor 0, every entry looked at. Kept out of the
+// rounds' loop, which then keeps its values in registers; not marked cold,
+// which would have the rows built by code made small rather than fast (a
+// division for every remainder).
+struct CheckedRound {
+    RoundLookups lookups;
+    bool zeroFactor;
 };
-
-} // namespace
-
-const std::uint16_t* placedTable()
+[[gnu::noinline]] CheckedRound checkedRound(const std::uint8_t* bytes, const std::uint16_t* row, std::uint32_t evenRow)
 {
-    placeTable();
-    return exponentRows[rowMargin];
-}
-
-// Not marked cold, which would have the rows built by code made small
-// rather than fast (a division for every remainder).
-CheckedRound checkedRound(const std::uint8_t* bytes, std::int32_t rowEntry)
-{
-    const auto evenRow = static_cast<std::int32_t>(static_cast<std::uint32_t>(rowEntry) / groupPatterns);
     if (roundRows[evenRow] == RoundRows::Unfilled)
-        fillRoundRows(evenRow);
-    const std::uint16_t* const row = exponentRows[rowMargin] + rowEntry;
+        fillRoundRows(static_cast<std::int32_t>(evenRow));
     if (roundRows[evenRow] == RoundRows::Clear)
         return {lookUpRound(bytes, row), false};
     bool zero = false;
@@ -270,18 +292,58 @@ CheckedRound checkedRound(const std::uint8_t* bytes, std::int32_t rowEntry)
     return {lookups, zero};
 }
 
-} // namespace group_rounds
+// openCount is kept modulo 2 x 10007, which shows its parity and its
+// remainder modulo 10007: for an even openCount, the remainder itself where
+// that is even, and the remainder plus 10007 where it is odd.
+constexpr std::int32_t cycleLength = 2 * modulus;
 
+std::int32_t evenCycleHeight(std::int32_t remainder) { return remainder % 2 == 0 ? remainder : remainder + modulus; }
+
+} // namespace
+
+// The loop keeps the place of the round's row in the table rather than
+// openCount: the row of openCount 2r is r rows, 256 entries each, past row
+// 0, so that place is openCount modulo 2 x 10007 times 128, and the row is
+// one addition away from it.
 RoundsProduct groupTableRounds(const std::uint8_t* bytes, std::size_t rounds, std::int32_t remainder)
 {
-    return group_rounds::groupRoundsBy<group_rounds::BuiltLookups>(bytes, rounds, remainder);
+    assert(remainder >= 0 && remainder < modulus);
+    if (rounds == 0)
+        return {};
+    placeTable();
+    constexpr auto entriesPerHeight = static_cast<std::int32_t>(groupPatterns / 2);
+    constexpr std::int32_t cycleEntries = cycleLength * entriesPerHeight;
+    const std::uint16_t* const rowZero = exponentRows[rowMargin];
+    std::uint64_t exponents = 0;
+    std::int64_t moved = 0;
+    std::int32_t rowEntry = evenCycleHeight(remainder) * entriesPerHeight;
+    std::size_t left = rounds;
+    bool zeroFactor = false;
+    for (; left != 0; --left, bytes += roundLength) {
+        const auto evenRow = static_cast<std::uint32_t>(rowEntry) / groupPatterns;
+        const std::uint16_t* const row = rowZero + rowEntry;
+        RoundLookups round{};
+        if (roundRows[evenRow] == RoundRows::Clear) [[likely]] {
+            round = lookUpRound(bytes, row);
+        } else {
+            const CheckedRound checked = checkedRound(bytes, row, evenRow);
+            if (checked.zeroFactor) {
+                zeroFactor = true;
+                break;
+            }
+            round = checked.lookups;
+        }
+        exponents += round.exponents;
+        moved += std::int64_t{2} * round.rowMove;
+        rowEntry = movedModulo(rowEntry, round.rowMove * std::int32_t{groupPatterns}, cycleEntries);
+    }
+    return {exponents % exponentModulus, moved, rounds - left, zeroFactor};
 }
 
-void beginTableWalk(std::int64_t length) { group_rounds::walkIsLong = length >= group_rounds::longWalk; }
+void beginTableWalk(std::int64_t length) { walkIsLong = length >= longWalk; }
 
 void endTableWalk()
 {
-    using namespace group_rounds;
     if (exponentRows != nullptr && exponentRows != ownRows)
         platform::calls.giveBackZeroedRoom(exponentRows, tableBytes);
     exponentRows = nullptr;
