@@ -61,8 +61,7 @@ struct Calls {
     // whatever its reading position (which it leaves as it is), so that
     // several threads may read parts of one file at once; 0 in `got` is the
     // end of the file. A pipe or a device refuses.
-    ErrorCode (*readAt)(Handle handle, std::uint64_t offset, std::uint8_t* into, std::int32_t size,
-                        std::int32_t& got);
+    ErrorCode (*readAt)(Handle handle, std::uint64_t offset, std::uint8_t* into, std::int32_t size, std::int32_t& got);
     // How many processors the process may run on: those of its affinity
     // mask, and no more than a limit of processor time (a container's
     // cgroup quota) allows; at least 1.
