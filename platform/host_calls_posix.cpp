@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cassert>
 #include <climits>
-#include <cstdio>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -226,6 +225,20 @@ std::string textOf(const std::string& path)
     return got > 0 ? std::string(text, static_cast<std::size_t>(got)) : std::string();
 }
 
+// The decimal number at the start of `text` (after white space), and
+// `text` moved past it; false where none stands there or it is out of
+// range.
+bool takeNumber(const char*& text, long long& value)
+{
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtoll(text, &end, 10);
+    if (end == text || errno != 0)
+        return false;
+    text = end;
+    return true;
+}
+
 // Whole processors for a quota of processor time over a period, rounded
 // up; UINT_MAX for none.
 unsigned processorsOfQuota(long long quota, long long period)
@@ -267,11 +280,16 @@ unsigned cgroupProcessorLimit()
             long long period = 0;
             if (version2) {
                 const std::string both = textOf(root + path + "/cpu.max");
-                if (std::sscanf(both.c_str(), "%lld %lld", &quota, &period) != 2)
+                const char* at = both.c_str();
+                if (!takeNumber(at, quota) || !takeNumber(at, period))
                     quota = -1;
-            } else if (std::sscanf(textOf(root + path + "/cpu.cfs_quota_us").c_str(), "%lld", &quota) != 1 ||
-                       std::sscanf(textOf(root + path + "/cpu.cfs_period_us").c_str(), "%lld", &period) != 1) {
-                quota = -1;
+            } else {
+                const std::string quotaText = textOf(root + path + "/cpu.cfs_quota_us");
+                const std::string periodText = textOf(root + path + "/cpu.cfs_period_us");
+                const char* quotaAt = quotaText.c_str();
+                const char* periodAt = periodText.c_str();
+                if (!takeNumber(quotaAt, quota) || !takeNumber(periodAt, period))
+                    quota = -1;
             }
             limit = std::min(limit, processorsOfQuota(quota, period));
             if (path.empty() || path == "/")

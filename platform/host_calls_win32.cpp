@@ -4,6 +4,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 
 #include "host_calls.h"
@@ -13,7 +14,15 @@ namespace platform {
 
 namespace {
 
-HANDLE handleOf(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
+// A handle is kept as its own bytes, so that no pointer is made from an
+// integer.
+HANDLE handleOf(Handle handle)
+{
+    static_assert(sizeof(HANDLE) == sizeof(Handle));
+    HANDLE system = nullptr;
+    std::memcpy(&system, &handle, sizeof system);
+    return system;
+}
 
 ErrorCode opened(HANDLE handle, Handle& into)
 {
@@ -147,7 +156,7 @@ const char* describe(ErrorCode code)
 
 void writeConsole(ConsoleStream stream, const char* text, std::int32_t size)
 {
-    const HANDLE console = GetStdHandle(stream == ConsoleStream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    HANDLE console = GetStdHandle(stream == ConsoleStream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
     while (size > 0) {
         DWORD count = 0;
         if (!WriteFile(console, text, static_cast<DWORD>(size), &count, nullptr) || count == 0)
