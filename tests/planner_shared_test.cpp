@@ -150,8 +150,11 @@ TEST(Plan, CountsSharedOutGiveTheLinearScansCount)
     std::mt19937 random(44);
     for (const auto& c : cases) {
         Items items(6000);
+        // Wide items spread over all 32 bits: their product wraps around,
+        // in unsigned arithmetic.
         for (std::int32_t& item : items)
-            item = static_cast<std::int32_t>(random() % c.distinct) * (c.wide ? 7919 * 7919 : 1) - (c.wide ? 3 : 0);
+            item = static_cast<std::int32_t>(
+                static_cast<std::uint32_t>(random() % c.distinct) * (c.wide ? 7919U * 7919U : 1U) - (c.wide ? 3U : 0U));
         std::string text = std::to_string(static_cast<std::int64_t>(items.size()) + c.claimedMore) + " " +
                            std::to_string(c.slots) + "\n";
         for (std::size_t at = 0; at < items.size(); ++at) {
