@@ -23,7 +23,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "host_calls.h"
+#include "host_policy.h"
 
 namespace listcount {
 
@@ -98,7 +98,7 @@ void useLargePagesFor(std::int16_t count)
 {
     if (originalOrder != tablesInProgram.entries || count < largePageEntries)
         return;
-    void* room = platform::calls.takeZeroedRoom(sizeof(ListTables), platform::RoomUse::Scattered);
+    void* room = platform::takeZeroedRoom(sizeof(ListTables), platform::RoomUse::Scattered);
     if (room == nullptr)
         return;
     auto* tables = static_cast<ListTables*>(room);

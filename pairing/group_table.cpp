@@ -42,7 +42,7 @@
 #include <cassert>
 
 #include "exponents.h"
-#include "host_calls.h"
+#include "host_policy.h"
 #include "round_patterns.h"
 
 namespace pairing {
@@ -74,7 +74,7 @@ static_assert(groupLength * std::uint64_t{exponentModulus - 1} < zeroExponent &&
 // touched): the whole table, 5 MB, only by a walk over every remainder.
 //
 // A long walk takes room for its table from the system when it first
-// reaches its rounds, and gives it back when it ends (zeroed_room.h): the
+// reaches its rounds, and gives it back when it ends (host_policy.h): the
 // room comes zeroed and, where the system gives them, in large pages, so
 // that the rows the walk touches cost a few page faults instead of one for
 // every 4 KiB (about 5 % of a long run on a virtual machine). A large page
@@ -113,7 +113,7 @@ void placeTable()
         return;
     if (walkIsLong)
         exponentRows =
-            static_cast<ExponentRow*>(platform::calls.takeZeroedRoom(tableBytes, platform::RoomUse::Scattered));
+            static_cast<ExponentRow*>(platform::takeZeroedRoom(tableBytes, platform::RoomUse::Scattered));
     if (exponentRows == nullptr)
         exponentRows = ownRows;
 }
@@ -345,7 +345,7 @@ void beginTableWalk(std::int64_t length) { walkIsLong = length >= longWalk; }
 void endTableWalk()
 {
     if (exponentRows != nullptr && exponentRows != ownRows)
-        platform::calls.giveBackZeroedRoom(exponentRows, tableBytes);
+        platform::giveBackZeroedRoom(exponentRows, tableBytes);
     exponentRows = nullptr;
     walkIsLong = false;
     std::fill(std::begin(rowFilled), std::end(rowFilled), false);

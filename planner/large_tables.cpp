@@ -1,13 +1,11 @@
 #include "large_tables.h"
 
-#include <cstdlib>
-
-#include "host_calls.h"
+#include "host_policy.h"
 
 namespace planner {
 namespace {
 
-// Below this the heap serves better: the system's pages would be wasted.
+// Below this the C heap serves better: the system's pages would be wasted.
 constexpr std::size_t largeRoom = std::size_t{1} << 20;
 
 } // namespace
@@ -15,7 +13,7 @@ constexpr std::size_t largeRoom = std::size_t{1} << 20;
 void* takeLargeRoom(std::size_t bytes, platform::RoomUse use)
 {
     void* room =
-        bytes < largeRoom ? std::calloc(bytes == 0 ? 1 : bytes, 1) : platform::calls.takeZeroedRoom(bytes, use);
+        bytes < largeRoom ? platform::calls.takeHeapRoom(bytes == 0 ? 1 : bytes) : platform::takeZeroedRoom(bytes, use);
     if (room == nullptr)
         throw std::bad_alloc();
     return room;
@@ -24,9 +22,9 @@ void* takeLargeRoom(std::size_t bytes, platform::RoomUse use)
 void giveBackLargeRoom(void* room, std::size_t bytes)
 {
     if (bytes < largeRoom)
-        std::free(room);
+        platform::calls.giveBackHeapRoom(room);
     else
-        platform::calls.giveBackZeroedRoom(room, bytes);
+        platform::giveBackZeroedRoom(room, bytes);
 }
 
 } // namespace planner

@@ -1,5 +1,5 @@
 // Room for the planner's large tables, taken straight from the system
-// (zeroed_room.h): it comes zeroed, and only the pages that are touched are
+// (host_policy.h): it comes zeroed, and only the pages that are touched are
 // ever given memory. The two kinds of table differ by how they are reached:
 //
 //   FixedTable      a table of a size fixed when it is made: where it is
@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "host_calls.h"
+#include "host_policy.h"
 
 namespace planner {
 

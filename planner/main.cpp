@@ -5,7 +5,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "host_calls.h"
+#include "host_policy.h"
 #include "planner.h"
 
 namespace {
@@ -36,7 +36,7 @@ int reportResultLost(const char* reason, const char* detail)
     char line[sizeof text + 8];
     const int length = std::snprintf(line, sizeof line, "%s%s", text, platform::messageLineEnd);
     if (length > 0)
-        platform::calls.writeConsole(platform::ConsoleStream::Error, line, length);
+        platform::writeConsole(platform::StandardStream::Error, line, length);
     return resultLostStatus;
 }
 
@@ -44,7 +44,7 @@ int reportResultLost(const char* reason, const char* detail)
 
 int main()
 {
-    platform::calls.openMissingStandardStreams();
+    platform::openMissingStandardStreams();
     platform::calls.keepFailuresAsErrors();
     if (!countWithinMemory())
         return reportResultLost("not enough memory for the requests of rudeziv.in", "");

@@ -11,6 +11,7 @@
 // holds these links.
 #include "next_use.h"
 
+#include <algorithm>
 #include <cassert>
 #include <memory>
 #include <vector>
@@ -36,7 +37,14 @@ std::unique_ptr<LinkState> linking;
 
 } // namespace
 
-void startLinkingRequests() { linking = std::make_unique<LinkState>(); }
+void startLinkingRequests(std::uint64_t itemsExpected)
+{
+    linking = std::make_unique<LinkState>();
+    linking->previous.othersExpected = itemsExpected;
+}
+
+// Such an item takes five digits and a separator at least.
+std::uint64_t wideItemsAtMost(std::uint64_t itemBytes, std::uint64_t count) { return std::min(itemBytes / 6, count); }
 
 void buildNextUse(std::int32_t* items, std::size_t count)
 {
@@ -71,25 +79,32 @@ struct SharedLinks {
         PreviousRequests previous;
         std::int64_t repeats = 0;
     };
-    std::vector<std::unique_ptr<Owner>> owners;
+    std::vector<std::unique_ptr<Owner>> owners; // each made by prepareOwnedLinks
+    std::uint64_t itemsExpectedEach = 0;
     std::uint32_t multiplier = 0;
 };
 
-SharedLinks* startSharedLinks(unsigned owners)
+SharedLinks* startSharedLinks(unsigned owners, std::uint64_t itemsExpected)
 {
     auto links = std::make_unique<SharedLinks>();
-    for (unsigned owner = 0; owner < owners; ++owner)
-        links->owners.push_back(std::make_unique<SharedLinks::Owner>());
+    links->owners.resize(owners);
+    links->itemsExpectedEach = itemsExpected / owners;
     links->multiplier = static_cast<std::uint32_t>(drawMultiplier()) | 1;
     return links.release();
 }
 
+void prepareOwnedLinks(SharedLinks& links, unsigned owner)
+{
+    auto share = std::make_unique<SharedLinks::Owner>();
+    share->previous.othersExpected = links.itemsExpectedEach;
+    links.owners[owner] = std::move(share);
+}
+
 void finishSharedLinks(SharedLinks* links) { delete links; }
 
-std::uint8_t ownerOf(const SharedLinks& links, std::int32_t item)
+OwnerHash ownerHashOf(const SharedLinks& links)
 {
-    const std::uint32_t hash = static_cast<std::uint32_t>(item) * links.multiplier;
-    return static_cast<std::uint8_t>((std::uint64_t{hash} * links.owners.size()) >> 32);
+    return {links.multiplier, static_cast<std::uint32_t>(links.owners.size())};
 }
 
 namespace {
@@ -105,23 +120,16 @@ std::int32_t linkOne(PreviousRequests& previous, std::int32_t item, std::uint32_
 
 } // namespace
 
-void linkOwnedRequests(SharedLinks& links, unsigned owner, const std::int32_t* items, const std::uint8_t* owners,
-                       std::size_t count, std::uint32_t base, std::int32_t* fits)
+void linkOwnedRequests(SharedLinks& links, unsigned owner, const std::int32_t* items, std::int32_t* places,
+                       std::size_t count, std::uint32_t base)
 {
     SharedLinks::Owner& share = *links.owners[owner];
-    // The owner's items are found first, so that each lookup's entry can
-    // be fetched ahead.
-    std::size_t owned = 0;
-    for (std::size_t index = 0; index < count; ++index) {
-        fits[owned] = static_cast<std::int32_t>(index);
-        owned += owners[index] == owner ? 1 : 0;
-    }
     std::int64_t repeats = 0;
-    for (std::size_t at = 0; at < owned; ++at) {
-        if (at + prefetchDistance < owned)
-            share.previous.prefetch(items[fits[at + prefetchDistance]]);
-        const auto index = static_cast<std::uint32_t>(fits[at]);
-        fits[at] = linkOne(share.previous, items[index], base + index, repeats);
+    for (std::size_t at = 0; at < count; ++at) {
+        if (at + prefetchDistance < count)
+            share.previous.prefetch(items[places[at + prefetchDistance]]);
+        const auto index = static_cast<std::uint32_t>(places[at]);
+        places[at] = linkOne(share.previous, items[index], base + index, repeats);
     }
     share.repeats += repeats;
 }
@@ -137,7 +145,7 @@ NextUseLinks finishOwnedLinks(SharedLinks& links, std::uint32_t linked)
 
 std::int32_t linkOwnedItemZero(SharedLinks& links, std::uint32_t position)
 {
-    SharedLinks::Owner& share = *links.owners[ownerOf(links, 0)];
+    SharedLinks::Owner& share = *links.owners[ownerOf(ownerHashOf(links), 0)];
     return linkOne(share.previous, 0, position, share.repeats);
 }
 

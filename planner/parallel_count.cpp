@@ -29,6 +29,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -36,10 +37,11 @@
 #include <vector>
 
 #include "distinct_count.h"
+#include "host_policy.h"
 #include "large_tables.h"
 #include "next_use.h"
 #include "planner.h"
-#include "threads.h"
+#include "spin_wait.h"
 #include "track_count.h"
 
 namespace planner {
@@ -56,9 +58,12 @@ struct Slot {
     std::int32_t* items = nullptr;
     RequestBlock read;
     // With shared links: each item's owner, where each owner's range of
-    // links begins, and the ranges.
+    // links begins and how many of the block's items it owns, and the
+    // ranges, which hold the places of the owner's items in the block, in
+    // order, until the owner turns them into their links.
     std::uint8_t* owners = nullptr;
     std::vector<std::size_t> rangeStarts;
+    std::vector<std::size_t> ownedCounts;
     std::int32_t* ownedLinks = nullptr;
     std::atomic<std::uint64_t> readBlock{0}; // its block plus one once read; 0 while free or being read
     std::atomic<std::uint64_t> linked{0};    // with one linker: its block plus one once linked
@@ -78,6 +83,7 @@ struct Count {
     BlockSharing sharing;
     std::uint64_t blocks;
     SharedLinks* links = nullptr;
+    std::uint64_t wideItems = 0; // for the first size of the links' table
     // The slots' buffers, taken from the system in one piece and given back
     // whole, so that the heap keeps nothing of them.
     FixedTable<std::uint8_t> room{0, platform::RoomUse::InOrder};
@@ -105,11 +111,24 @@ void wakeSleepers(Count& count)
     count.marked.notify_all();
 }
 
-// How long a thread with nothing to do spins before it sleeps: each spin
-// is a pause of the processor (some tens of nanoseconds).
+// How a thread with nothing to do waits: it spins, at first by pauses of
+// the processor (28 ns each on an AMD EPYC), then by yielding it (0.45 µs
+// each in a virtual machine, a tenth of that on the machine itself), for a
+// millisecond or two in all, before it sleeps. Waking a thread that sleeps
+// took one to two milliseconds in a virtual machine, while every other
+// thread waited on it for the block it was to link; and pausing for as
+// long makes a virtual machine take the processor away (its pause-loop
+// exit), which slowed counts of 10^6 requests twofold.
+constexpr unsigned pausesBeforeYields = 256;
 constexpr unsigned spinsBeforeSleep = 4096;
 
-void spinAMoment() { platform::pauseProcessor(); }
+void spinAMoment(unsigned idle)
+{
+    if (idle < pausesBeforeYields)
+        platform::pauseProcessor();
+    else
+        platform::calls.yieldProcessor();
+}
 
 Slot& slotOf(Count& count, std::uint64_t block) { return *count.slots[block % count.slots.size()]; }
 
@@ -127,29 +146,46 @@ bool endsTheCount(const Count& count, std::uint64_t block, const RequestBlock& r
     return read.last || base + read.items >= static_cast<std::uint64_t>(requestCount) || block + 1 >= count.blocks;
 }
 
-// Gives each item of a slot its owner, and each owner its range.
+// Gives each item of a slot its owner, and each owner its range, holding
+// the places of its items (a counting sort by owner): the reading thread
+// does this, so that each owner finds its items without a pass over all
+// of the block's.
 void shareOut(const SharedLinks& links, Slot& slot)
 {
-    const std::size_t owners = slot.rangeStarts.size() - 1;
-    std::fill(slot.rangeStarts.begin(), slot.rangeStarts.end(), 0);
-    for (std::size_t index = 0; index < slot.read.items; ++index) {
-        slot.owners[index] = ownerOf(links, slot.items[index]);
-        ++slot.rangeStarts[slot.owners[index] + 1];
+    // In locals: a store through the owners' bytes may alias anything, and
+    // would make the compiler load the slot's fields again at every item.
+    const std::size_t owners = slot.ownedCounts.size();
+    const std::size_t items = slot.read.items;
+    const std::int32_t* const item = slot.items;
+    std::uint8_t* const ownerOfItem = slot.owners;
+    const OwnerHash hash = ownerHashOf(links);
+    std::uint32_t counts[256] = {};
+    for (std::size_t index = 0; index < items; ++index) {
+        const std::uint8_t owner = ownerOf(hash, item[index]);
+        ownerOfItem[index] = owner;
+        ++counts[owner];
     }
-    // Each range has room for one more than its links, which the owner's
-    // search for its items writes.
-    for (std::size_t owner = 1; owner <= owners; ++owner)
-        slot.rangeStarts[owner] = slot.rangeStarts[owner - 1] +
-                                  (slot.rangeStarts[owner] + 1 + rangeAlignment - 1) / rangeAlignment * rangeAlignment;
+    std::size_t next[256];
+    std::size_t start = 0;
+    for (std::size_t owner = 0; owner < owners; ++owner) {
+        slot.ownedCounts[owner] = counts[owner];
+        slot.rangeStarts[owner] = next[owner] = start;
+        start += (counts[owner] + rangeAlignment - 1) / rangeAlignment * rangeAlignment;
+    }
+    slot.rangeStarts[owners] = start;
+    std::int32_t* const places = slot.ownedLinks;
+    for (std::size_t index = 0; index < items; ++index)
+        places[next[ownerOfItem[index]]++] = static_cast<std::int32_t>(index);
 }
 
-// Takes the next block, if its slot is free, and reads it; false when there
-// is none to take.
-bool readOneBlock(Count& count)
+// Takes the next block, if it lies before `before` and its slot is free,
+// and reads it; false when there is none to take.
+bool readOneBlock(Count& count, std::uint64_t before)
 {
     std::uint64_t block = count.nextToRead.load(std::memory_order_relaxed);
     do {
-        if (block >= count.blocks || block >= count.counted.load(std::memory_order_acquire) + count.slots.size() ||
+        if (block >= std::min(before, count.blocks) ||
+            block >= count.counted.load(std::memory_order_acquire) + count.slots.size() ||
             count.stop.load(std::memory_order_relaxed))
             return false;
     } while (!count.nextToRead.compare_exchange_weak(block, block + 1, std::memory_order_relaxed));
@@ -164,23 +200,23 @@ bool readOneBlock(Count& count)
     return true;
 }
 
-// Waits until `ready` holds, reading blocks meanwhile; false when the count
-// stops first. A wait mostly lasts microseconds, which it spins away; a
+// Waits until `ready` holds, reading the blocks before `readsBefore`
+// meanwhile; false when the count stops first. A wait mostly lasts microseconds, which it spins away; a
 // thread that has found nothing to do for longer sleeps until a mark
 // changes (or a millisecond passes, in case the mark it waits for changed
 // just before it slept).
 template <typename Ready>
-bool waitUntil(Count& count, Ready&& ready)
+bool waitUntil(Count& count, std::uint64_t readsBefore, Ready&& ready)
 {
     for (unsigned idle = 0; !ready(); ++idle) {
         if (count.stop.load(std::memory_order_relaxed))
             return false;
-        if (readOneBlock(count)) {
+        if (readOneBlock(count, readsBefore)) {
             idle = 0;
             continue;
         }
         if (idle < spinsBeforeSleep) {
-            spinAMoment();
+            spinAMoment(idle);
             continue;
         }
         std::unique_lock<std::mutex> held(count.sleepGuard);
@@ -210,17 +246,24 @@ void recordFailure(Count& count)
 // owns of them), until the count needs no more.
 void linkTheBlocks(Count& count, unsigned owner)
 {
+    if (count.links == nullptr)
+        startLinkingRequests(count.wideItems);
+    else
+        prepareOwnedLinks(*count.links, owner);
     std::uint64_t base = 0;
     for (std::uint64_t block = 0; block < count.blocks; ++block) {
         Slot& slot = slotOf(count, block);
-        if (!waitUntil(count, [&] { return blockIsRead(slot, block); }))
+        if (!waitUntil(count, UINT64_MAX, [&] { return blockIsRead(slot, block); }))
             return;
         const std::size_t taken = itemsTaken(slot.read, base);
         if (count.links == nullptr) {
             buildNextUse(slot.items, taken);
         } else {
-            linkOwnedRequests(*count.links, owner, slot.items, slot.owners, taken, static_cast<std::uint32_t>(base),
-                              slot.ownedLinks + slot.rangeStarts[owner]);
+            std::int32_t* const range = slot.ownedLinks + slot.rangeStarts[owner];
+            // None past the N-th: the places are in order.
+            const std::size_t owned = static_cast<std::size_t>(
+                std::lower_bound(range, range + slot.ownedCounts[owner], static_cast<std::int32_t>(taken)) - range);
+            linkOwnedRequests(*count.links, owner, slot.items, range, owned, static_cast<std::uint32_t>(base));
         }
         const bool last = endsTheCount(count, block, slot.read, base);
         base += taken;
@@ -238,10 +281,10 @@ void linkTheBlocks(Count& count, unsigned owner)
 void readTheBlocks(Count& count)
 {
     const auto allTaken = [&] { return count.nextToRead.load(std::memory_order_relaxed) >= count.blocks; };
-    (void)waitUntil(count, allTaken);
+    (void)waitUntil(count, UINT64_MAX, allTaken);
 }
 
-struct ThreadStart {
+struct HelperStart {
     Count* count;
     bool links;
     unsigned owner;
@@ -249,7 +292,7 @@ struct ThreadStart {
 
 void runThread(void* start)
 {
-    const ThreadStart& thread = *static_cast<const ThreadStart*>(start);
+    const HelperStart& thread = *static_cast<const HelperStart*>(start);
     try {
         if (thread.links)
             linkTheBlocks(*thread.count, thread.owner);
@@ -266,10 +309,15 @@ constexpr std::size_t threadStackBytes = std::size_t{256} << 10;
 // and joined however it ends.
 struct Helpers {
     Count& count;
-    std::vector<platform::Thread> threads;
-    std::vector<ThreadStart> starts;
+    std::vector<HelperStart> starts;
+    std::vector<platform::ThreadStart> threadStarts;
+    std::vector<platform::ThreadHandle> started;
 
-    explicit Helpers(Count& shared) : count(shared), threads(shared.sharing.helpers), starts(shared.sharing.helpers) {}
+    explicit Helpers(Count& shared)
+        : count(shared), starts(shared.sharing.helpers), threadStarts(shared.sharing.helpers)
+    {
+        started.reserve(shared.sharing.helpers);
+    }
     Helpers(const Helpers&) = delete;
     Helpers& operator=(const Helpers&) = delete;
     ~Helpers()
@@ -279,17 +327,20 @@ struct Helpers {
             const std::lock_guard<std::mutex> held(count.sleepGuard);
         }
         count.marked.notify_all();
-        for (platform::Thread& thread : threads)
+        for (const platform::ThreadHandle thread : started)
             platform::joinThread(thread);
     }
     // False where the system gives fewer threads than asked.
     bool start(BlockCount what)
     {
-        for (unsigned helper = 0; helper < threads.size(); ++helper) {
+        for (unsigned helper = 0; helper < starts.size(); ++helper) {
             const bool links = what == BlockCount::OnTracks && (helper == 0 || count.links != nullptr);
             starts[helper] = {&count, links, helper};
-            if (!platform::startThread(threads[helper], runThread, &starts[helper], threadStackBytes))
+            threadStarts[helper] = {runThread, &starts[helper], threadStackBytes};
+            platform::ThreadHandle thread{};
+            if (!platform::startThread(threadStarts[helper], thread))
                 return false;
+            started.push_back(thread);
         }
         return true;
     }
@@ -324,7 +375,11 @@ std::uint64_t countTheBlocks(Count& count, BlockCount what, bool& fit)
     std::uint64_t base = 0;
     for (std::uint64_t block = 0; block < count.blocks; ++block) {
         Slot& slot = slotOf(count, block);
-        if (!waitUntil(count, [&] { return readyToCount(count, slot, block, what); }))
+        // The counting thread is the slowest step: it reads no block ahead of
+        // the one it counts next, which would hold the count up when that
+        // one is ready, but only that one, where no other thread has
+        // taken it yet.
+        if (!waitUntil(count, block + 1, [&] { return readyToCount(count, slot, block, what); }))
             break;
         const std::size_t taken = itemsTaken(slot.read, base);
         if (what == BlockCount::DistinctItems) {
@@ -357,7 +412,7 @@ void makeSlots(Count& count, unsigned owners)
     const std::size_t itemBytes = aligned(room * sizeof(std::int32_t));
     const std::size_t ownerBytes = owners > 0 ? aligned(room) : 0;
     const std::size_t linkBytes =
-        owners > 0 ? aligned((room + std::size_t{owners} * (rangeAlignment + 1)) * sizeof(std::int32_t)) : 0;
+        owners > 0 ? aligned((room + std::size_t{owners} * rangeAlignment) * sizeof(std::int32_t)) : 0;
     const std::size_t slotBytes = textBytes + itemBytes + ownerBytes + linkBytes;
     // A block for each helper to read, one for the linking thread and one
     // for the counting one, and one to spare.
@@ -372,6 +427,7 @@ void makeSlots(Count& count, unsigned owners)
             made->owners = start + textBytes + itemBytes;
             made->ownedLinks = reinterpret_cast<std::int32_t*>(start + textBytes + itemBytes + ownerBytes);
             made->rangeStarts.resize(owners + 1);
+            made->ownedCounts.resize(owners);
         }
         count.slots.push_back(std::move(made));
     }
@@ -409,22 +465,23 @@ BlockCountEnd countInBlocks(const RequestFile& in, std::uint64_t itemsStart, std
         ~LinksOwned() { finishSharedLinks(count.links); }
     } owned{count};
     const bool shared = what == BlockCount::OnTracks && sharing.shareLinks;
+    count.wideItems =
+        wideItemsAtMost(fileBytes - std::min(itemsStart, fileBytes), static_cast<std::uint64_t>(requestCount));
     if (shared)
-        count.links = startSharedLinks(sharing.helpers);
+        count.links = startSharedLinks(sharing.helpers, count.wideItems);
     makeSlots(count, shared ? sharing.helpers : 0);
-    if (what == BlockCount::OnTracks) {
-        if (!shared)
-            startLinkingRequests();
-        startCountingMisses();
-    } else {
-        startCountingDistinct();
-    }
     bool fit = true;
     std::uint64_t counted = 0;
     {
+        // The helpers start reading first; the linking threads make their
+        // own tables, and this one makes the count's meanwhile.
         Helpers threads(count);
         if (!threads.start(what))
             return BlockCountEnd::NoThreads;
+        if (what == BlockCount::OnTracks)
+            startCountingMisses();
+        else
+            startCountingDistinct();
         counted = countTheBlocks(count, what, fit);
     }
     if (count.failure)

@@ -5,6 +5,13 @@
 //   ---------------------   ----------------------------   --------------------------------------
 //   no slots                K <= 0                         countFile: every request misses, and
 //                                                          nothing past N and K is read
+//   shared count            two processors or more, a      parallel_count.cpp: blocks of the file,
+//                           regular file of 512 KiB of     cut at white space (readRequestBlock),
+//                           items or more, N > 0; then     read by helper threads; linked by one
+//                           the ways below, on blocks      of them (items 0 to 65535 first) or,
+//                                                          for wide items, by each helper for the
+//                                                          items of its share; counted in order
+//                                                          on this thread
 //   room for every item     the file can be read again,    distinct_count.cpp: each item misses
 //                           its first batch of items are   once; the file is read again (by
 //                           all from 0 to 65535, and its   rereadRequests) for the count on
@@ -18,8 +25,8 @@
 //     many tracks           K - 1 > 32                     end_tree.h: a bitset tree of ends
 //     items 0 to 65535      each item of the batch         previous_requests.h: a plain table
 //     other items           each item of the batch         previous_requests.h: a hash table
-//   reading thread          2^18 items or more left        read_ahead.cpp: the reading and the
-//                                                          links on a thread of their own
+//   reading thread          read in order, 2^18 items or   read_ahead.cpp: the reading and the
+//                           more left, two processors      links on a thread of their own
 //
 // Why each way is there (bench/run-rudeziv, release build, whole runs in
 // turns, medians; AMD EPYC with AVX-512, 15 cores, SSE2 code):
@@ -51,7 +58,7 @@
 #include <vector>
 
 #include "distinct_count.h"
-#include "host_calls.h"
+#include "host_policy.h"
 #include "parallel_count.h"
 #include "plan.h"
 #include "next_use.h"
@@ -82,11 +89,19 @@ constexpr std::uint64_t sharedFrom = std::uint64_t{1} << 19;
 constexpr std::uint64_t bytesPerReader = std::uint64_t{1} << 19;
 constexpr std::uint64_t mostReaders = 8;
 
+// The processors the process may run on, asked once: reading the control
+// groups' quotas takes a tenth of a millisecond.
+unsigned processorsGiven()
+{
+    static const unsigned given = platform::processorsAvailable();
+    return given;
+}
+
 // Whether the rest of a file read in order is read on a thread of its own:
 // where it is long, and a second processor runs that thread.
 bool readingThreadFor(std::uint32_t left)
 {
-    return left >= readAheadFrom && (!sharing.automatic || platform::calls.processorsAvailable() >= 2);
+    return left >= readAheadFrom && (!sharing.automatic || processorsGiven() >= 2);
 }
 
 bool allFromZeroTo65535(const std::int32_t* items, std::size_t count)
@@ -109,7 +124,11 @@ bool countOnTracks(const std::int32_t* fits, std::size_t count)
 // first of them is played, and every later one repeats it and hits.
 void countAllOnTracks(RequestFile& in, std::int32_t* first, std::size_t got, std::uint32_t left)
 {
-    startLinkingRequests();
+    // A pipe has no size: its table of wide items starts small.
+    std::uint64_t fileBytes = 0;
+    const std::uint64_t itemBytes =
+        in.opened && platform::sizeOf(in.handle, fileBytes) ? fileBytes - std::min(bytesTaken(in), fileBytes) : 0;
+    startLinkingRequests(wideItemsAtMost(itemBytes, static_cast<std::uint64_t>(std::max(requestCount, 0))));
     startCountingMisses();
     buildNextUse(first, got);
     countMisses(first, got);
@@ -150,7 +169,7 @@ unsigned readersFor(std::uint64_t bytes)
 {
     if (!sharing.automatic)
         return sharing.readers;
-    const unsigned processors = platform::calls.processorsAvailable();
+    const unsigned processors = processorsGiven();
     if (processors < 2 || bytes < sharedFrom)
         return 0;
     const std::uint64_t fileCanUse = bytes / bytesPerReader + 1;
@@ -164,7 +183,7 @@ unsigned readersFor(std::uint64_t bytes)
 bool countShared(RequestFile& in, bool distinctFirst, bool& fit)
 {
     std::uint64_t fileBytes = 0;
-    if (!in.opened || in.failed || requestCount <= 0 || !platform::calls.sizeOf(in.handle, fileBytes))
+    if (!in.opened || in.failed || requestCount <= 0 || !platform::sizeOf(in.handle, fileBytes))
         return false;
     const std::uint64_t itemsStart = bytesTaken(in);
     const unsigned readers = readersFor(fileBytes > itemsStart ? fileBytes - itemsStart : 0);

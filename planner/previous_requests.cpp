@@ -1,16 +1,10 @@
 #include "previous_requests.h"
 
-#include <random>
+#include "host_policy.h"
 
 namespace planner {
 
-std::uint64_t drawMultiplier()
-{
-    std::random_device source;
-    const std::uint64_t high = source();
-    const std::uint64_t low = source();
-    return (high << 32 | low) | 1;
-}
+std::uint64_t drawMultiplier() { return platform::drawEntropy() | 1; }
 
 void PositionHashTable::resize(unsigned newBits)
 {
@@ -39,7 +33,15 @@ std::uint32_t PreviousRequests::exchangeOther(std::int32_t item, std::uint32_t p
 {
     if (others.bits == 0) {
         others.multiplier = drawMultiplier();
-        others.resize(4);
+        // A first table larger than the least is only a hint of what the
+        // file may hold: where its room is refused (under a limit of
+        // address space, say), the table starts at the least and grows
+        // with the items that really come.
+        try {
+            others.resize(PositionHashTable::firstBitsFor(othersExpected));
+        } catch (const std::bad_alloc&) {
+            others.resize(PositionHashTable::leastBits);
+        }
     }
     return others.exchange(item, position + 1);
 }

@@ -37,6 +37,24 @@ struct PositionHashTable {
 
     static constexpr std::size_t fullnessNumerator = 3;
     static constexpr std::size_t fullnessDenominator = 4;
+    // The first table holds 16 buckets at least, and 4 MiB at most: a table
+    // made large enough at once spares the copies of its growth, which on
+    // a file of 10^6 wide items take more time than the lookups, and a
+    // first table no larger costs little where the items turn out to be
+    // few.
+    static constexpr unsigned leastBits = 4;
+    static constexpr unsigned mostFirstBits = 16;
+
+    // The bits of a first table that holds `items` before it grows, within
+    // the bounds above.
+    static unsigned firstBitsFor(std::uint64_t items)
+    {
+        unsigned bits = leastBits;
+        while (bits < mostFirstBits &&
+               items * fullnessDenominator > (std::uint64_t{1} << bits) * bucketSize * fullnessNumerator)
+            ++bits;
+        return bits;
+    }
 
     std::size_t bucketOf(std::int32_t item) const
     {
@@ -78,6 +96,9 @@ struct PreviousRequests {
     static constexpr std::uint32_t directItems = std::uint32_t{1} << 16;
     std::vector<std::uint32_t> byItem = std::vector<std::uint32_t>(directItems);
     PositionHashTable others;
+    // How many items beyond 65535 the hash table is made for when the first
+    // of them comes (a hint: it grows as it needs to).
+    std::uint64_t othersExpected = 0;
 
     // Records `position` as the item's latest request and returns the one
     // before, plus one (0: the item was not requested before).

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
+#include <new>
 
 #include "batch_ring.h"
-#include "threads.h"
+#include "host_policy.h"
 
 namespace planner {
 namespace {
@@ -83,8 +85,8 @@ constexpr std::size_t readerStackBytes = std::size_t{256} << 10;
 // and joined first.
 struct ReaderJoiner {
     BatchRing& ring;
-    platform::Thread& reader;
-    ReaderJoiner(BatchRing& ringOfReader, platform::Thread& started) : ring(ringOfReader), reader(started) {}
+    platform::ThreadHandle reader;
+    ReaderJoiner(BatchRing& ringOfReader, platform::ThreadHandle started) : ring(ringOfReader), reader(started) {}
     ReaderJoiner(const ReaderJoiner&) = delete;
     ReaderJoiner& operator=(const ReaderJoiner&) = delete;
     ~ReaderJoiner()
@@ -100,10 +102,19 @@ bool countBatches(RequestFile& in, std::uint32_t left, PrepareBatch prepare, Cou
 {
     if (!readAhead)
         return countOnThisThread(in, left, prepare, count);
-    BatchRing ring;
+    // The ring's batches only speed the count up: where their room cannot
+    // be had, the count goes on without them, in the room the items need.
+    std::unique_ptr<BatchRing> made;
+    try {
+        made = std::make_unique<BatchRing>();
+    } catch (const std::bad_alloc&) {
+        return countOnThisThread(in, left, prepare, count);
+    }
+    BatchRing& ring = *made;
     ReaderStart start{in, left, ring, prepare};
-    platform::Thread reader;
-    if (!platform::startThread(reader, runReader, &start, readerStackBytes))
+    platform::ThreadStart thread{runReader, &start, readerStackBytes};
+    platform::ThreadHandle reader{};
+    if (!platform::startThread(thread, reader))
         return countOnThisThread(in, left, prepare, count);
     const ReaderJoiner joiner{ring, reader};
     const std::int32_t* batch = nullptr;

@@ -29,7 +29,7 @@
 #include "byte_classes.h"
 #include "planner.h"
 #include "read_requests.h"
-#include "host_calls.h"
+#include "host_policy.h"
 #include "swar.h"
 
 namespace planner {
@@ -59,11 +59,19 @@ constexpr std::ptrdiff_t wholeNumberBytes = 1 + 2 * wordBytes;
 // room for them in front of the block too.
 unsigned char blockStorage[requestBufferFront + requestBlockSize + requestBufferSlack] = {};
 
+// The first read of a stream asks for this much, and each later one for
+// twice the one before, up to the whole buffer (a read-ahead window that
+// opens as it goes): a count that reads only the first numbers in order,
+// and the rest from places, then copies and touches 64 KiB of the buffer
+// instead of 1 MiB, which took more than half a millisecond.
+constexpr std::size_t firstReadBytes = std::size_t{1} << 16;
+
 // Starts a stream's buffer empty, the next block to begin at `at`.
 void startBuffer(RequestFile& in, unsigned char* block, std::size_t capacity, std::uint64_t at)
 {
     in.block = block;
     in.blockCapacity = capacity;
+    in.readBytes = std::min(capacity, firstReadBytes);
     in.next = in.end = block;
     block[0] = endOfTextMark;
     in.blockAt = in.nextAt = at;
@@ -77,13 +85,13 @@ bool loadNextBlock(RequestFile& in)
     std::int32_t got = 0;
     if (!in.exhausted) {
         const std::uint64_t wanted =
-            in.atPlaces ? std::min<std::uint64_t>(in.blockCapacity, in.textEnd - in.nextAt) : in.blockCapacity;
+            in.atPlaces ? std::min<std::uint64_t>(in.readBytes, in.textEnd - in.nextAt) : in.readBytes;
+        in.readBytes = std::min(in.readBytes * 2, in.blockCapacity);
         in.reachedTextEnd = wanted == 0;
         const platform::ErrorCode refused =
-            wanted == 0 ? 0
-            : in.atPlaces
-                ? platform::calls.readAt(in.handle, in.nextAt, in.block, static_cast<std::int32_t>(wanted), got)
-                : platform::calls.readSome(in.handle, in.block, static_cast<std::int32_t>(wanted), got);
+            wanted == 0   ? 0
+            : in.atPlaces ? platform::readAt(in.handle, in.nextAt, in.block, static_cast<std::int32_t>(wanted), got)
+                          : platform::readSome(in.handle, in.block, static_cast<std::int32_t>(wanted), got);
         if (refused != 0)
             got = 0;
     }
@@ -239,7 +247,7 @@ std::uint64_t readingPlaceAtOrAfter(const RequestFile& in, std::uint64_t at, boo
     bool digitBefore = false;
     for (;;) {
         std::int32_t got = 0;
-        if (platform::calls.readAt(in.handle, from, piece, pieceBytes, got) != 0 || got <= 0) {
+        if (platform::readAt(in.handle, from, piece, pieceBytes, got) != 0 || got <= 0) {
             ended = true;
             return std::max(from, at);
         }
@@ -269,11 +277,11 @@ std::vector<fastpaths::NamedForm<BulkReader>> bulkReaderForms()
 void readRequests(RequestFile& in)
 {
     in = RequestFile{};
-    in.opened = platform::calls.openExisting(requestFileName, in.handle) == 0;
+    in.opened = platform::openExisting(requestFileName, in.handle) == 0;
     in.failed = !in.opened;
     // Asked before anything is read, where moving back changes nothing.
     std::uint64_t size = 0;
-    in.rereadable = in.opened && platform::calls.sizeOf(in.handle, size) && platform::calls.seekToStart(in.handle) == 0;
+    in.rereadable = in.opened && platform::sizeOf(in.handle, size) && platform::seekToStart(in.handle) == 0;
     startBuffer(in, blockStorage + requestBufferFront, requestBlockSize, 0);
     requestCount = 0;
     capacity = 0;
@@ -297,7 +305,7 @@ void rereadRequests(RequestFile& in)
     const RequestFile open{in.handle, in.opened, in.rereadable};
     in = open;
     startBuffer(in, blockStorage + requestBufferFront, requestBlockSize, 0);
-    in.failed = !in.opened || platform::calls.seekToStart(in.handle) != 0;
+    in.failed = !in.opened || platform::seekToStart(in.handle) != 0;
     requestCount = 0;
     capacity = 0;
     readNumber(in, requestCount);
@@ -307,7 +315,7 @@ void rereadRequests(RequestFile& in)
 void closeRequests(RequestFile& in)
 {
     if (in.opened)
-        (void)platform::calls.close(in.handle); // nothing was written: closing cannot lose anything
+        (void)platform::close(in.handle); // nothing was written: closing cannot lose anything
     in.opened = false;
 }
 

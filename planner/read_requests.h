@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fastpaths.h"
-#include "host_calls.h"
+#include "host_policy.h"
 
 namespace planner {
 
@@ -34,6 +34,7 @@ struct RequestFile {
     bool rereadable = false;             // a regular file whose position moves back
     unsigned char* block = nullptr;      // the buffer's bytes, behind their front room
     std::size_t blockCapacity = 0;       // and how many it holds
+    std::size_t readBytes = 0;           // how many the next read asks for
     const unsigned char* next = nullptr; // the next byte of the block to read
     const unsigned char* end = nullptr;  // the end of the bytes read into it
     std::uint64_t blockAt = 0;           // where in the file the block begins

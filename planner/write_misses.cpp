@@ -2,7 +2,7 @@
 #include <charconv>
 
 #include "planner.h"
-#include "host_calls.h"
+#include "host_policy.h"
 
 namespace planner {
 namespace {
@@ -20,14 +20,14 @@ void writeMisses()
     const auto length = static_cast<std::int32_t>(end - line);
 
     platform::Handle out = 0;
-    resultWriteError = platform::calls.createOrTruncate(resultFileName, out);
+    resultWriteError = platform::createOrTruncate(resultFileName, out);
     if (resultWriteError != 0)
         return;
     std::int32_t put = 0;
-    resultWriteError = platform::calls.writeAll(out, reinterpret_cast<const std::uint8_t*>(line), length, put);
+    resultWriteError = platform::writeAll(out, reinterpret_cast<const std::uint8_t*>(line), length, put);
     if (resultWriteError == 0 && put < length)
         resultWriteError = platform::diskFull;
-    const platform::ErrorCode closing = platform::calls.close(out);
+    const platform::ErrorCode closing = platform::close(out);
     if (resultWriteError == 0)
         resultWriteError = closing;
 }

@@ -1,9 +1,10 @@
 # The programs are built for Windows and run under Wine: the whole-program
 # cases, each through a case_runner built for this machine with Wine as the
-# launcher, and the unit tests of the file layer, of rudeziv's file boundary
-# and of dadora's walk, built for Windows with GoogleTest from its sources,
-# each through wine-run. Both run a program again where Wine itself failed
-# to run it (its server went away, or did not start), and only then.
+# launcher, and the unit tests of the file layer, of rudeziv's file boundary,
+# of the rules above the host calls and of dadora's walk, built for Windows
+# with GoogleTest from its sources, each through wine-run. Both run a
+# program again where Wine itself failed to run it (its server went away,
+# or did not start), and only then.
 # One Wine server serves the whole run: the wine.start fixture starts it (and
 # makes the Wine prefix the first time), and it stays until wine.stop ends
 # it, after the last test, whether the tests passed or not; every test runs
@@ -50,6 +51,14 @@ target_link_libraries(planner_test PRIVATE planner planner_emulated test_main)
 link_runtime_statically(planner_test)
 add_test(NAME planner_test COMMAND ${wine_run} $<TARGET_FILE:planner_test>)
 set_tests_properties(planner_test PROPERTIES LABELS unit)
+
+# The rules above the raw host calls, with Windows codes failing beneath
+# them.
+add_executable(host_policy_test host_policy_test.cpp)
+target_link_libraries(host_policy_test PRIVATE textfiles planner test_main)
+link_runtime_statically(host_policy_test)
+add_test(NAME host_policy_test COMMAND ${wine_run} $<TARGET_FILE:host_policy_test>)
+set_tests_properties(host_policy_test PROPERTIES LABELS unit)
 
 # dadora's walk held to the step-by-step walk with each form of its rounds,
 # and the rounds' fast forms to their plain ones: a 64-bit program takes the

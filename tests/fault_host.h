@@ -1,11 +1,12 @@
-// A host for tests: replaces the file calls of the one table of host calls
-// (host_calls.h) with calls that pass to the real ones, except that they can
-// fail the n-th call of a kind, or every call from the n-th on, with a code
-// of the host's own (an errno, or a Windows code), cut reads to sizes of its
-// choice, make writes take fewer bytes than asked, and count calls and the
-// bytes of every write. What the programs make of a failure thus goes
-// through the same mapping from the host's codes as a real one. Installed
-// for the lifetime of a FaultHost.
+// A host for tests: replaces raw calls of the one table of host calls
+// (host_calls.h), beneath the rules of host_policy.h, with calls that pass
+// to the real ones, except that they can fail the n-th call of a kind, or
+// every call from the n-th on, with a code of the host's own (an errno, or
+// a Windows code), cut reads to sizes of their choice, make writes take
+// fewer bytes than asked, and count calls and the bytes of every write.
+// What the programs make of a failure thus goes through the same rules and
+// the same mapping from the host's codes as a real one. Installed for the
+// lifetime of a FaultHost.
 #pragma once
 
 #include <algorithm>
@@ -33,18 +34,39 @@ constexpr platform::ErrorCode readFault = ERROR_READ_FAULT;
 constexpr platform::ErrorCode writeFault = ERROR_WRITE_FAULT;
 constexpr platform::ErrorCode diskFull = ERROR_DISK_FULL;
 constexpr platform::ErrorCode accessDenied = ERROR_ACCESS_DENIED;
+constexpr platform::ErrorCode tooManyOpenFiles = ERROR_TOO_MANY_OPEN_FILES;
+constexpr platform::ErrorCode writeProtected = ERROR_WRITE_PROTECT;
 constexpr platform::ErrorCode unnamedFault = ERROR_NO_DATA;
 #else
 constexpr platform::ErrorCode readFault = EIO;
 constexpr platform::ErrorCode writeFault = EIO;
 constexpr platform::ErrorCode diskFull = ENOSPC;
 constexpr platform::ErrorCode accessDenied = EACCES;
+constexpr platform::ErrorCode tooManyOpenFiles = EMFILE;
+constexpr platform::ErrorCode writeProtected = EROFS;
 constexpr platform::ErrorCode unnamedFault = EBADF;
 #endif
 } // namespace hostCode
 
-// The entries that a FaultHost replaces (Read is readSome, Write is writeAll).
-enum class HostCall { OpenExisting, CreateOrTruncate, Read, Write, Close, Count };
+// The raw calls that a FaultHost replaces: opening a file (every OpenMode),
+// closing, one read, one write, seeking to the start, truncating, the
+// status of an open file and of a name, opening a folder and taking its
+// next entry, drawing entropy and starting a thread.
+enum class HostCall {
+    Open,
+    Close,
+    Read,
+    Write,
+    Seek,
+    Truncate,
+    Status,
+    StatusOfName,
+    OpenFolder,
+    NextEntry,
+    Entropy,
+    StartThread,
+    Count
+};
 
 class FaultHost {
 public:
@@ -52,18 +74,49 @@ public:
     {
         state() = State{};
         state().real = platform::calls;
-        platform::calls.openExisting = openExisting;
-        platform::calls.createOrTruncate = createOrTruncate;
-        platform::calls.readSome = readSome;
-        platform::calls.readAt = readAt;
-        platform::calls.writeAll = writeAll;
-        platform::calls.close = close;
+        platform::Calls& calls = platform::calls;
+        calls.openFile = [](const char* name, platform::OpenMode mode, platform::Handle& handle) {
+            return passed(HostCall::Open, [&] { return state().real.openFile(name, mode, handle); });
+        };
+        calls.read = read;
+        calls.readAt = readAt;
+        calls.write = write;
+        calls.close = close;
+        calls.seekToStart = [](platform::Handle handle) {
+            const platform::ErrorCode code = passed(HostCall::Seek, [&] { return state().real.seekToStart(handle); });
+            if (code == 0)
+                state().readSoFar.erase(handle);
+            return code;
+        };
+        calls.truncate = [](platform::Handle handle) {
+            return passed(HostCall::Truncate, [&] { return state().real.truncate(handle); });
+        };
+        calls.statusOf = [](platform::Handle handle, platform::FileStatus& status) {
+            return passed(HostCall::Status, [&] { return state().real.statusOf(handle, status); });
+        };
+        calls.statusOfName = [](const char* name, platform::FileStatus& status) {
+            return passed(HostCall::StatusOfName, [&] { return state().real.statusOfName(name, status); });
+        };
+        calls.openFolder = [](const char* name, platform::FolderHandle& folder) {
+            return passed(HostCall::OpenFolder, [&] { return state().real.openFolder(name, folder); });
+        };
+        calls.nextEntry = [](platform::FolderHandle folder, const char*& name) {
+            name = nullptr;
+            return passed(HostCall::NextEntry, [&] { return state().real.nextEntry(folder, name); });
+        };
+        calls.fillWithEntropy = [](void* into, std::size_t bytes) {
+            return passed(HostCall::Entropy, [&] { return state().real.fillWithEntropy(into, bytes); });
+        };
+        calls.startThread = [](platform::ThreadStart& start, platform::ThreadHandle& thread) {
+            return passed(HostCall::StartThread, [&] { return state().real.startThread(start, thread); });
+        };
     }
     FaultHost(const FaultHost&) = delete;
     FaultHost& operator=(const FaultHost&) = delete;
     ~FaultHost() { platform::calls = state().real; }
 
-    // The n-th call (from 1) of `call` fails with the host's `code`.
+    // The n-th call (from 1) of `call` fails with the host's `code`. Several
+    // such plans may stand for one kind of call; the first made wins.
     void failCall(HostCall call, int n, platform::ErrorCode code) { plan(call, n, n, code); }
     // Every call of `call` from the n-th on fails with the host's `code`.
     void failCallsFrom(HostCall call, int n, platform::ErrorCode code) { plan(call, n, lastCall, code); }
@@ -73,13 +126,15 @@ public:
     void varyReads(const std::vector<std::int32_t>& sizes) { state().readLimits = sizes; }
     // Reads of a file fail with the host's `code` once they reach byte
     // `offset`: a read that begins before it delivers the bytes up to it.
-    // For reads in order (readSome) and from places (readAt) alike.
+    // For reads in order (read) and from places (readAt) alike.
     void failReadsFrom(std::uint64_t offset, platform::ErrorCode code)
     {
         state().failReadsAt = offset;
         state().failReadsWith = code;
     }
-    // Every write stores `missing` bytes fewer than it is given.
+    // Every write stores `missing` bytes fewer than it is given, and nothing
+    // if it is given no more than that: a whole write then ends with the
+    // write for the rest taking nothing, as on a disk that has filled up.
     void shortenWrites(std::int32_t missing) { state().writeShortfall = missing; }
     // The sizes handed to write, in order.
     const std::vector<std::int32_t>& writeSizes() const { return state().writeSizes; }
@@ -94,12 +149,16 @@ private:
     static constexpr int lastCall = 1 << 30;
     static constexpr int kinds = static_cast<int>(HostCall::Count);
 
+    struct Plan {
+        HostCall call;
+        int from;
+        int to;
+        platform::ErrorCode code;
+    };
     struct State {
         platform::Calls real{};
         int count[kinds] = {};
-        int failFrom[kinds] = {};
-        int failTo[kinds] = {};
-        platform::ErrorCode failWith[kinds] = {};
+        std::vector<Plan> plans;
         std::vector<std::int32_t> readLimits; // 0: no limit
         std::size_t nextLimit = 0;
         std::int32_t writeShortfall = 0;
@@ -139,30 +198,28 @@ private:
     static int index(HostCall call) { return static_cast<int>(call); }
     static void plan(HostCall call, int from, int to, platform::ErrorCode code)
     {
-        state().failFrom[index(call)] = from;
-        state().failTo[index(call)] = to;
-        state().failWith[index(call)] = code;
+        state().plans.push_back({call, from, to, code});
     }
     // The planned failure for this call, or 0.
     static platform::ErrorCode planned(HostCall call)
     {
-        const int n = ++state().count[index(call)];
-        const bool fails = n >= state().failFrom[index(call)] && n <= state().failTo[index(call)];
-        return fails ? state().failWith[index(call)] : 0;
+        // The entropy and the threads are called for by several threads at
+        // once.
+        const int n = std::atomic_ref<int>(state().count[index(call)]).fetch_add(1) + 1;
+        for (const Plan& plan : state().plans)
+            if (plan.call == call && n >= plan.from && n <= plan.to)
+                return plan.code;
+        return 0;
+    }
+    // The planned failure, or else what the real call gives.
+    template <typename Real>
+    static platform::ErrorCode passed(HostCall call, Real&& real)
+    {
+        const platform::ErrorCode code = planned(call);
+        return code != 0 ? code : real();
     }
 
-    static platform::ErrorCode openExisting(const char* name, platform::Handle& handle)
-    {
-        const platform::ErrorCode code = planned(HostCall::OpenExisting);
-        return code != 0 ? code : state().real.openExisting(name, handle);
-    }
-    static platform::ErrorCode createOrTruncate(const char* name, platform::Handle& handle)
-    {
-        const platform::ErrorCode code = planned(HostCall::CreateOrTruncate);
-        return code != 0 ? code : state().real.createOrTruncate(name, handle);
-    }
-    static platform::ErrorCode readSome(platform::Handle handle, std::uint8_t* into, std::int32_t size,
-                                        std::int32_t& got)
+    static platform::ErrorCode read(platform::Handle handle, std::uint8_t* into, std::int32_t size, std::int32_t& got)
     {
         got = 0;
         noteAsked(size);
@@ -173,11 +230,13 @@ private:
         if (position >= state().failReadsAt)
             return state().failReadsWith;
         size = sizeAt(position, size, state().nextLimit++);
-        const platform::ErrorCode refused = state().real.readSome(handle, into, size, got);
+        const platform::ErrorCode refused = state().real.read(handle, into, size, got);
         state().bytesRead += refused == 0 ? got : 0;
         position += refused == 0 ? static_cast<std::uint64_t>(got) : 0;
         return refused;
     }
+    // Reads from places are made by several threads at once: they touch no
+    // count of calls, and fail only where failReadsFrom plans it.
     static platform::ErrorCode readAt(platform::Handle handle, std::uint64_t offset, std::uint8_t* into,
                                       std::int32_t size, std::int32_t& got)
     {
@@ -188,8 +247,8 @@ private:
         return state().real.readAt(handle, offset, into, sizeAt(offset, size, static_cast<std::size_t>(offset / 7)),
                                    got);
     }
-    static platform::ErrorCode writeAll(platform::Handle handle, const std::uint8_t* from, std::int32_t size,
-                                        std::int32_t& put)
+    static platform::ErrorCode write(platform::Handle handle, const std::uint8_t* from, std::int32_t size,
+                                     std::int32_t& put)
     {
         put = 0;
         state().writeSizes.push_back(size);
@@ -197,12 +256,13 @@ private:
         if (code != 0)
             return code;
         const std::int32_t stored = std::max(0, size - state().writeShortfall);
-        return state().real.writeAll(handle, from, stored, put);
+        return stored == 0 ? 0 : state().real.write(handle, from, stored, put);
     }
     // The handle is released either way, so that a failed close leaks none.
     static platform::ErrorCode close(platform::Handle handle)
     {
         const platform::ErrorCode code = planned(HostCall::Close);
+        state().readSoFar.erase(handle);
         const platform::ErrorCode real = state().real.close(handle);
         return code != 0 ? code : real;
     }

@@ -1,4 +1,4 @@
-// The table of host calls on POSIX: a program started with standard streams
+// The rules above the host calls on POSIX: a program started with standard streams
 // closed gets them back on the null device before it opens any file, so
 // that its report never lands in a file of its own.
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "host_calls.h"
+#include "host_policy.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -47,7 +47,7 @@ int inChildWithClosed(unsigned closed, int (*check)(unsigned closed))
 // descriptor.
 int openStandardStreamsAndCheck(unsigned closed)
 {
-    platform::calls.openMissingStandardStreams();
+    platform::openMissingStandardStreams();
     int wrong = 0;
     for (int descriptor = 0; descriptor <= 2; ++descriptor) {
         const bool open = fcntl(descriptor, F_GETFD) != -1;
@@ -55,7 +55,7 @@ int openStandardStreamsAndCheck(unsigned closed)
             wrong |= 1 << descriptor;
     }
     platform::Handle file = -1;
-    if (platform::calls.createOrTruncate("out.txt", file) != 0 || file <= 2)
+    if (platform::createOrTruncate("out.txt", file) != 0 || file <= 2)
         wrong |= 1 << 3;
     return wrong;
 }
@@ -96,8 +96,8 @@ TEST(HostCalls, ProcessorsFollowTheAffinityMask)
     cpu_set_t all;
     ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
     const unsigned inMask = static_cast<unsigned>(CPU_COUNT(&all));
-    EXPECT_GE(platform::calls.processorsAvailable(), 1U);
-    EXPECT_LE(platform::calls.processorsAvailable(), inMask);
+    EXPECT_GE(platform::processorsAvailable(), 1U);
+    EXPECT_LE(platform::processorsAvailable(), inMask);
     for (const unsigned wanted : {1U, 2U}) {
         if (wanted > inMask)
             continue;
@@ -112,7 +112,7 @@ TEST(HostCalls, ProcessorsFollowTheAffinityMask)
                 }
             if (sched_setaffinity(0, sizeof some, &some) != 0)
                 _exit(100);
-            const unsigned seen = platform::calls.processorsAvailable();
+            const unsigned seen = platform::processorsAvailable();
             _exit(seen >= 1 && seen <= wanted ? 0 : static_cast<int>(seen));
         }
         int status = 0;

@@ -70,8 +70,10 @@ TEST(PlannerFiles, ReadsCutShortReadTheSame)
     }
 }
 
-// A file longer than a block is asked of the host a whole block at a time,
-// and never more than the block holds, by both ways of reading it.
+// A file longer than a block is asked of the host a whole block at a time
+// once its first reads have opened the window, and never more than the
+// block holds, by both ways of reading it (a count on several processors
+// reads smaller blocks from places).
 TEST(PlannerFiles, ReadsAskForAWholeBlockAndNoMore)
 {
     testing_support::ScratchFolder folder;
@@ -84,7 +86,10 @@ TEST(PlannerFiles, ReadsAskForAWholeBlockAndNoMore)
         FaultHost host;
         planner::resetTables();
         counting ? planner::countRequests() : (void)testing_support::readRequestFile();
-        EXPECT_EQ(host.largestReadAsked(), static_cast<std::int32_t>(planner::requestBlockSize)) << counting;
+        EXPECT_LE(host.largestReadAsked(), static_cast<std::int32_t>(planner::requestBlockSize)) << counting;
+        if (!counting) {
+            EXPECT_EQ(host.largestReadAsked(), static_cast<std::int32_t>(planner::requestBlockSize));
+        }
     }
 }
 
@@ -124,7 +129,7 @@ TEST(PlannerFiles, ARefusedOpeningReadsNothing)
     testing_support::ScratchFolder folder;
     testing_support::writeBytes("rudeziv.in", requestFile());
     FaultHost host;
-    host.failCall(HostCall::OpenExisting, 1, hostCode::accessDenied);
+    host.failCall(HostCall::Open, 1, hostCode::accessDenied);
     EXPECT_EQ(readAndCount(), (Reading{0, 0, {}, 0}));
     EXPECT_EQ(host.callCount(HostCall::Read), 0);
     EXPECT_EQ(host.callCount(HostCall::Close), 0);
@@ -146,7 +151,7 @@ TEST(PlannerFiles, AFailedWriteKeepsTheHostsCodeOfTheFirstFailure)
         platform::ErrorCode kept;
         int closes;
     } cases[] = {
-        {"refused create", HostCall::CreateOrTruncate, hostCode::accessDenied, 0, 0, hostCode::accessDenied, 0},
+        {"refused create", HostCall::Open, hostCode::accessDenied, 0, 0, hostCode::accessDenied, 0},
         {"refused write", HostCall::Write, hostCode::writeFault, 0, 0, hostCode::writeFault, 1},
         {"write on a full disk", HostCall::Write, hostCode::diskFull, 0, 0, hostCode::diskFull, 1},
         {"short write", HostCall::Write, 0, 1, 0, platform::diskFull, 1},

@@ -55,7 +55,7 @@ Items readInBlocks(std::size_t blockBytes)
     planner::readRequests(in);
     const std::uint64_t start = planner::bytesTaken(in);
     std::uint64_t fileBytes = 0;
-    EXPECT_TRUE(platform::calls.sizeOf(in.handle, fileBytes));
+    EXPECT_TRUE(platform::sizeOf(in.handle, fileBytes));
     Items items;
     planner::RequestBlockBuffer buffer;
     std::vector<std::int32_t> block(planner::mostItemsOfBlock(blockBytes));
@@ -150,11 +150,11 @@ TEST(Plan, CountsSharedOutGiveTheLinearScansCount)
     std::mt19937 random(44);
     for (const auto& c : cases) {
         Items items(6000);
-        // Wide items spread over all 32 bits: their product wraps around,
-        // in unsigned arithmetic.
         for (std::int32_t& item : items)
-            item = static_cast<std::int32_t>(
-                static_cast<std::uint32_t>(random() % c.distinct) * (c.wide ? 7919U * 7919U : 1U) - (c.wide ? 3U : 0U));
+            // Wide items spread over all 32 bits, wrapping in unsigned arithmetic.
+            item = static_cast<std::int32_t>(static_cast<std::uint32_t>(random() % c.distinct) *
+                                                 (c.wide ? 7919U * 7919U : 1U) -
+                                             (c.wide ? 3U : 0U));
         std::string text = std::to_string(static_cast<std::int64_t>(items.size()) + c.claimedMore) + " " +
                            std::to_string(c.slots) + "\n";
         for (std::size_t at = 0; at < items.size(); ++at) {

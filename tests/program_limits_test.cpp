@@ -170,6 +170,7 @@ TEST(ProgramLimits, RudezivCountsWideItemsInLittleMoreThanTheyTake)
         {"a million items, claimed 2^31 - 1", 2147483647, 1000, 1000000, 1},
         {"two million items", 0, 5, 2000000, 1},
         {"a million items, each twice", 0, 5, 1000000, 2},
+        {"ten items, each 200,000 times", 0, 5, 10, 200000},
     };
     for (const auto& c : cases) {
         const std::vector<std::int32_t> items = differentItems(random, c.different);

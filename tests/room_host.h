@@ -1,31 +1,38 @@
-// The host's zeroed room as the system gives it, or refuses it, counting
-// what is taken and given back.
+// The host's zeroed room as the system gives it, or refuses it: the raw
+// calls that map and give back its pages, counting the maps asked for and
+// the bytes still held.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "host_calls.h"
 
 namespace testing_support {
 
 struct RoomHost {
+    // Maps of room asked of the system.
     static inline int taken = 0;
-    static inline int givenBack = 0;
+    // Bytes mapped and not yet given back.
+    static inline std::int64_t bytesHeld = 0;
     static inline bool refusing = false;
     static inline platform::Calls real{};
 
     explicit RoomHost(bool refuse)
     {
-        taken = givenBack = 0;
+        taken = 0;
+        bytesHeld = 0;
         refusing = refuse;
         real = platform::calls;
-        platform::calls.takeZeroedRoom = [](std::size_t bytes, platform::RoomUse use) -> void* {
+        platform::calls.mapRoom = [](std::size_t bytes) -> void* {
             ++taken;
-            return refusing ? nullptr : real.takeZeroedRoom(bytes, use);
+            void* const room = refusing ? nullptr : real.mapRoom(bytes);
+            bytesHeld += room == nullptr ? 0 : static_cast<std::int64_t>(bytes);
+            return room;
         };
-        platform::calls.giveBackZeroedRoom = [](void* room, std::size_t bytes) {
-            ++givenBack;
-            real.giveBackZeroedRoom(room, bytes);
+        platform::calls.unmapRoom = [](void* room, std::size_t bytes) {
+            bytesHeld -= static_cast<std::int64_t>(bytes);
+            real.unmapRoom(room, bytes);
         };
     }
     RoomHost(const RoomHost&) = delete;

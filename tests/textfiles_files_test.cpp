@@ -283,14 +283,14 @@ TEST_F(TextFiles, HostFailuresBecomeThePendingFailure)
         EXPECT_EQ(pendingFailure, c.number) << c.name;
         EXPECT_EQ(file.mode, FileMode::Closed) << c.name;
     }
-    for (const HostCall call : {HostCall::OpenExisting, HostCall::CreateOrTruncate}) {
+    for (const bool forWriting : {false, true}) {
         pendingFailure = 0;
         FaultHost host;
-        host.failCall(call, 1, testing_support::hostCode::accessDenied);
+        host.failCall(HostCall::Open, 1, testing_support::hostCode::accessDenied);
         writeBytes("in.txt", "1");
         TextFile file;
         assignFile(file, "in.txt");
-        call == HostCall::OpenExisting ? openForReading(file) : openForWriting(file);
+        forWriting ? openForWriting(file) : openForReading(file);
         EXPECT_EQ(pendingFailure, failure::accessDenied);
         EXPECT_EQ(file.mode, FileMode::Closed);
     }

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <initializer_list>
 
 #include "host.h"
 #include "real_files.h"
@@ -52,16 +53,27 @@ using testing_support::RealFiles;
 TEST_F(RealFiles, OpeningFailsWithTheNumberOfItsCause)
 {
     std::filesystem::create_directory("folder");
-    testing_support::writeBytes("read-only.txt", "keep me");
-    SetFileAttributesA("read-only.txt", FILE_ATTRIBUTE_READONLY);
     EXPECT_EQ(openingFails("missing.txt", false), failure::fileNotFound);
     EXPECT_EQ(openingFails("no-such-folder\\file.txt", false), failure::pathNotFound);
     EXPECT_EQ(openingFails("no-such-folder\\file.txt", true), failure::pathNotFound);
     EXPECT_EQ(openingFails("folder", false), failure::accessDenied);
     EXPECT_EQ(openingFails("folder", true), failure::accessDenied);
-    EXPECT_EQ(openingFails("read-only.txt", true), failure::accessDenied);
-    EXPECT_EQ(testing_support::readBytes("read-only.txt"), "keep me");
-    SetFileAttributesA("read-only.txt", FILE_ATTRIBUTE_NORMAL);
+}
+
+// A read-only file is refused for writing and left as it is, and so are a
+// hidden and a system one, which Windows' own create refuses to overwrite
+// with ordinary attributes (Wine, which lets them pass, is held to that
+// too); each is read as any file is.
+TEST_F(RealFiles, AFileThatRefusesWritesIsLeftAsItIs)
+{
+    for (const DWORD attribute : {FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_SYSTEM}) {
+        testing_support::writeBytes("kept.txt", "keep me");
+        SetFileAttributesA("kept.txt", attribute);
+        EXPECT_EQ(openingFails("kept.txt", true), failure::accessDenied) << attribute;
+        EXPECT_EQ(openingFails("kept.txt", false), 0) << attribute;
+        EXPECT_EQ(testing_support::readBytes("kept.txt"), "keep me") << attribute;
+        SetFileAttributesA("kept.txt", FILE_ATTRIBUTE_NORMAL);
+    }
 }
 
 // Wine shows the Linux file system as drive Z:, and its full device as a

@@ -14,7 +14,7 @@ namespace {
 // the stop of verifyIo (stopWithReport), which live here, so this file is
 // always linked in.
 const bool hostTakenOver = [] {
-    platform::calls.openMissingStandardStreams();
+    platform::openMissingStandardStreams();
     platform::calls.keepFailuresAsErrors();
     platform::calls.endOnInterrupt();
     return true;
@@ -34,7 +34,7 @@ void stopWithReport(GuardPoint point)
 {
     char report[failureReportLength];
     formatFailureReport(pendingFailure, point, report);
-    platform::calls.writeConsole(platform::ConsoleStream::Output, report, failureReportLength);
+    platform::writeConsole(platform::StandardStream::Output, report, failureReportLength);
     haltProgram(pendingFailure & 0xFF);
 }
 

@@ -1,5 +1,6 @@
 // The guarded text files' calls to the host, the same on every host: each
-// passes to the table of host calls and numbers what the host refused.
+// passes to the platform's rules for files and numbers what the host
+// refused.
 #include "host.h"
 
 #include "textfiles/textfiles.h"
@@ -18,11 +19,11 @@ std::int16_t numberOrZero(platform::ErrorCode code, Direction direction)
 std::int16_t openExisting(const char* name, Handle* handle)
 {
     Handle opened = 0;
-    const std::int16_t number = numberOrZero(platform::calls.openExisting(name, opened), Direction::Reading);
+    const std::int16_t number = numberOrZero(platform::openExisting(name, opened), Direction::Reading);
     *handle = opened;
     // A host may call a file missing whose folder is missing too; for DOS a
     // file is not found only where its folder is.
-    if (number == failure::fileNotFound && !platform::calls.folderExists(name))
+    if (number == failure::fileNotFound && !platform::folderExists(name))
         return failure::pathNotFound;
     return number;
 }
@@ -30,7 +31,7 @@ std::int16_t openExisting(const char* name, Handle* handle)
 std::int16_t createOrTruncate(const char* name, Handle* handle)
 {
     Handle created = 0;
-    const std::int16_t number = numberOrZero(platform::calls.createOrTruncate(name, created), Direction::Writing);
+    const std::int16_t number = numberOrZero(platform::createOrTruncate(name, created), Direction::Writing);
     *handle = created;
     return number;
 }
@@ -38,7 +39,7 @@ std::int16_t createOrTruncate(const char* name, Handle* handle)
 std::int16_t read(Handle handle, std::uint8_t* into, std::int32_t size, std::int32_t* got)
 {
     std::int32_t count = 0;
-    const std::int16_t number = numberOrZero(platform::calls.readSome(handle, into, size, count), Direction::Reading);
+    const std::int16_t number = numberOrZero(platform::readSome(handle, into, size, count), Direction::Reading);
     *got = count;
     return number;
 }
@@ -46,14 +47,11 @@ std::int16_t read(Handle handle, std::uint8_t* into, std::int32_t size, std::int
 std::int16_t write(Handle handle, const std::uint8_t* from, std::int32_t size, std::int32_t* put)
 {
     std::int32_t count = 0;
-    const std::int16_t number = numberOrZero(platform::calls.writeAll(handle, from, size, count), Direction::Writing);
+    const std::int16_t number = numberOrZero(platform::writeAll(handle, from, size, count), Direction::Writing);
     *put = count;
     return number;
 }
 
-std::int16_t close(Handle handle, Direction direction)
-{
-    return numberOrZero(platform::calls.close(handle), direction);
-}
+std::int16_t close(Handle handle, Direction direction) { return numberOrZero(platform::close(handle), direction); }
 
 } // namespace textfiles::host

@@ -1,14 +1,15 @@
-// The guarded text files' calls to the host: the file calls of the one
-// table (host_calls.h), each with the host's own code for a refusal turned
-// into one of the layer's error numbers (textfiles.h), or 0. The calls
-// (host.cpp) are the same on every host; only the table from the host's
-// codes to the numbers is the host's own (host_posix.cpp, host_win32.cpp):
-// that table is where an error mapping is changed.
+// The guarded text files' calls to the host: the file calls of the
+// platform's rules above the table of host calls (host_policy.h), each with
+// the host's own code for a refusal turned into one of the layer's error
+// numbers (textfiles.h), or 0. The calls (host.cpp) are the same on every
+// host; only the table from the host's codes to the numbers is the host's
+// own (error_numbers_posix.cpp, error_numbers_win32.cpp): that table is
+// where an error mapping is changed.
 #pragma once
 
 #include <cstdint>
 
-#include "host_calls.h"
+#include "host_policy.h"
 
 namespace textfiles::host {
 
