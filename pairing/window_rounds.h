@@ -43,9 +43,11 @@ RoundsProduct windowRoundsAvx2Emulated(const std::uint8_t* bytes, std::size_t ro
 // what it needs.
 inline std::vector<fastpaths::NamedForm<RoundsForm>> windowRoundsForms()
 {
-    return {BATCHCOUNTERS_WITH_AVX512(
-                {"Avx512", windowRoundsAvx512, fastpaths::processorHas(fastpaths::Feature::Avx512Bytes)}),
-            BATCHCOUNTERS_WITH_AVX2({"Avx2", windowRoundsAvx2, fastpaths::processorHas(fastpaths::Feature::Avx2)})};
+    // Each form brings its own comma, so that a build without it leaves none.
+    return {
+        BATCHCOUNTERS_WITH_AVX512(
+            {"Avx512", windowRoundsAvx512, fastpaths::processorHas(fastpaths::Feature::Avx512Bytes)}, )
+            BATCHCOUNTERS_WITH_AVX2({"Avx2", windowRoundsAvx2, fastpaths::processorHas(fastpaths::Feature::Avx2)}, )};
 }
 
 } // namespace pairing
