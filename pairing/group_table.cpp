@@ -112,8 +112,7 @@ void placeTable()
     if (exponentRows != nullptr)
         return;
     if (walkIsLong)
-        exponentRows =
-            static_cast<ExponentRow*>(platform::takeZeroedRoom(tableBytes, platform::RoomUse::Scattered));
+        exponentRows = static_cast<ExponentRow*>(platform::takeZeroedRoom(tableBytes, platform::RoomUse::Scattered));
     if (exponentRows == nullptr)
         exponentRows = ownRows;
 }

@@ -310,7 +310,8 @@ TEST(Pairing, TakesRoomForTheTableOnceALongWalk)
             // The other forms have no table to take room for.
             const int walks = form.form.rounds == pairing::groupTableRounds ? 3 : 0;
             EXPECT_EQ(testing_support::RoomHost::taken, walks) << form.name << ", " << refuse;
-            EXPECT_EQ(testing_support::RoomHost::bytesHeld, 0) << form.name << ", " << refuse << ": every byte taken is given back";
+            EXPECT_EQ(testing_support::RoomHost::bytesHeld, 0)
+                << form.name << ", " << refuse << ": every byte taken is given back";
         }
     }
 }

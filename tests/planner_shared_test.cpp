@@ -152,9 +152,8 @@ TEST(Plan, CountsSharedOutGiveTheLinearScansCount)
         Items items(6000);
         for (std::int32_t& item : items)
             // Wide items spread over all 32 bits, wrapping in unsigned arithmetic.
-            item = static_cast<std::int32_t>(static_cast<std::uint32_t>(random() % c.distinct) *
-                                                 (c.wide ? 7919U * 7919U : 1U) -
-                                             (c.wide ? 3U : 0U));
+            item = static_cast<std::int32_t>(
+                static_cast<std::uint32_t>(random() % c.distinct) * (c.wide ? 7919U * 7919U : 1U) - (c.wide ? 3U : 0U));
         std::string text = std::to_string(static_cast<std::int64_t>(items.size()) + c.claimedMore) + " " +
                            std::to_string(c.slots) + "\n";
         for (std::size_t at = 0; at < items.size(); ++at) {
