@@ -2,7 +2,7 @@
 // only tells whether the second applies).
 // rand_s is declared only where this is defined before the C library's
 // headers.
-#define _CRT_RAND_S
+#define _CRT_RAND_S // NOLINT(bugprone-reserved-identifier): the C library's own switch
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "host_calls.h"
 
@@ -18,7 +19,16 @@ namespace platform {
 
 namespace {
 
-HANDLE handleOf(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
+// A handle kept as an integer, taken back as its own bytes, so that no
+// pointer is made from an integer.
+template <typename Integer>
+HANDLE handleOf(Integer handle)
+{
+    static_assert(sizeof(HANDLE) == sizeof(Integer));
+    HANDLE system = nullptr;
+    std::memcpy(&system, &handle, sizeof system);
+    return system;
+}
 
 ErrorCode lastError() { return static_cast<ErrorCode>(GetLastError()); }
 
@@ -50,8 +60,8 @@ ErrorCode openFile(const char* name, OpenMode mode, Handle& handle)
 {
     const OpenForm& form = openForms[static_cast<int>(mode)];
     SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    const HANDLE opened = CreateFileA(name, form.access, form.sharing, keptAcrossPrograms(mode) ? &inherited : nullptr,
-                                      form.disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE opened = CreateFileA(name, form.access, form.sharing, keptAcrossPrograms(mode) ? &inherited : nullptr,
+                                form.disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (opened == INVALID_HANDLE_VALUE)
         return lastError();
     handle = reinterpret_cast<Handle>(opened);
@@ -215,7 +225,7 @@ ErrorCode startThread(ThreadStart& start, ThreadHandle& thread)
 
 void joinThread(ThreadHandle thread)
 {
-    const auto handle = reinterpret_cast<HANDLE>(thread);
+    HANDLE handle = handleOf(thread);
     (void)WaitForSingleObject(handle, INFINITE);
     (void)CloseHandle(handle);
 }
