@@ -13,11 +13,18 @@
 //         row   = the row of openCount where the next group begins
 //     the round moves openCount by 2 (its ">") - 64
 //
-// A row's entry that is a product 0 is marked by the largest entry, so
-// that a round whose sum stays below the mark holds no factor 0. The rows
-// are filled when a round first reaches them (a row by doubling, from the
-// products of half groups), and a long walk keeps them in room from the
-// system, in large pages.
+// A row's entry that is a product 0 is marked by the largest entry. Whether
+// a round can meet a factor 0 depends only on where it begins: its factors
+// lie within 63 of openCount there, so only a round begun within 63 of a
+// multiple of 10007 can. The table keeps that beside each row, in the byte
+// the rounds' loop reads anyway to see whether the row is filled: a round
+// begun elsewhere is summed with no test at all, whatever its sums come
+// to, and the few begun near a multiple have their entries looked at one
+// by one for the mark. So a run costs the same whatever its exponents add
+// up to.
+// The rows are filled when a round first reaches them (a row by doubling,
+// from the products of half groups), and a long walk keeps them in room
+// from the system, in large pages.
 #include "group_table.h"
 
 // The rounds' loop keeps more values live than x86-64 has registers. GCC
@@ -47,16 +54,13 @@ constexpr std::size_t groupLength = 8;
 constexpr std::size_t roundGroups = roundLength / groupLength;
 constexpr std::size_t groupPatterns = std::size_t{1} << groupLength;
 
-// In the table a group's product that is 0 is marked by the largest entry.
-// A round's sum below the mark therefore holds no factor 0; only a round
-// that reaches it (because of a 0, or, seldom, because its exponents add up
-// so far) has its entries looked at one by one, and if one is the mark the
-// rounds end there.
+// In the table a group's product that is 0 is marked by every bit of its
+// entry, which no exponent has.
 constexpr std::uint16_t zeroMark = 0xFFFF;
 static_assert(exponentModulus - 1 < zeroMark && zeroMark == UINT16_MAX, "the mark is every bit of an entry");
+static_assert(roundGroups * std::uint64_t{zeroMark} <= UINT32_MAX, "a round's sum stays within 32 bits");
 static_assert(groupLength * std::uint64_t{exponentModulus - 1} < zeroExponent &&
               groupLength * std::uint64_t{zeroExponent} <= UINT32_MAX);
-static_assert(roundGroups * std::uint64_t{zeroMark} <= UINT32_MAX, "a round's sum stays within 32 bits");
 
 // Every round begins where openCount is even, and groups of eight keep it
 // even, so the table has a row for each even openCount only: for openCount
@@ -82,10 +86,16 @@ constexpr std::int32_t rowMargin =
 constexpr std::size_t tableRows = std::size_t{modulus} + 2 * std::size_t{rowMargin};
 using ExponentRow = std::uint16_t[groupPatterns];
 
+// What the table knows of the rows that a round begun at a row can reach:
+// not filled yet; filled, and no factor 0 among them; filled, and begun
+// near a multiple of 10007, so that one of them may be 0.
+enum class RoundRows : std::uint8_t { Unfilled, Clear, NearZero };
+
 // Rows are filled when first reached. These say which: for a row, and for
-// an r, whether every row that a round begun there can reach is.
+// an r, whether every row that a round begun there can reach is, and
+// whether one of them can hold a product 0.
 constinit bool rowFilled[tableRows] = {};
-constinit bool roundRowsFilled[modulus] = {};
+constinit RoundRows roundRows[modulus] = {};
 constinit ExponentRow ownRows[tableRows] = {};
 constexpr std::size_t tableBytes = sizeof(ExponentRow) * tableRows;
 // The walk's table: ownRows, room from the system, or none before the
@@ -174,11 +184,17 @@ void fillRow(ExponentRow& row, std::int32_t remainder)
     }
 }
 
-// Fills every row that a round begun at row r (`evenRow`) can reach. Kept
-// out of the rounds' loop, which calls it seldom, so that the loop keeps its
-// values in registers; not marked cold, which would have its rows built by
-// code made small rather than fast (a division for every remainder).
-[[gnu::noinline]] void fillRoundRows(std::int32_t evenRow)
+// Whether a round begun at row r can meet a factor 0: whether openCount's
+// remainder there, 2r modulo 10007, lies within 63 of a multiple of 10007.
+bool roundNearZero(std::int32_t evenRow)
+{
+    constexpr std::int32_t reach = static_cast<std::int32_t>(roundLength) - 1;
+    const std::int32_t remainder = 2 * evenRow % modulus;
+    return remainder <= reach || remainder >= modulus - reach;
+}
+
+// Fills every row that a round begun at row r (`evenRow`) can reach.
+void fillRoundRows(std::int32_t evenRow)
 {
     for (std::int32_t move = -rowMargin; move <= rowMargin; ++move) {
         const std::int32_t rowIndex = evenRow + rowMargin + move;
@@ -188,7 +204,7 @@ void fillRow(ExponentRow& row, std::int32_t remainder)
             rowFilled[rowIndex] = true;
         }
     }
-    roundRowsFilled[evenRow] = true;
+    roundRows[evenRow] = roundNearZero(evenRow) ? RoundRows::NearZero : RoundRows::Clear;
 }
 
 // How far a group of each pattern of ">" moves the walk in the table, in
@@ -219,13 +235,15 @@ struct RoundLookups {
 // which the lookups leave idle, rather than by adding up the groups' steps
 // with the same integer units that work out the lookups' places: about 5 %
 // of a long run. `visit` sees each entry; the rounds' own loop passes
-// nothing.
+// nothing. Always taken into its caller, the rounds' loop among them,
+// which keeps its values in registers only with the lookups in it.
 template <typename EntryVisit>
-RoundLookups lookUpRound(const std::uint8_t* bytes, const std::uint16_t* row, EntryVisit visit)
+[[gnu::always_inline]] inline RoundLookups lookUpRound(const std::uint8_t* bytes, const std::uint16_t* row,
+                                                       EntryVisit visit)
 {
     [[maybe_unused]] const std::ptrdiff_t firstEntry = row - &exponentRows[rowMargin][0];
     assert(firstEntry >= 0 && firstEntry % std::ptrdiff_t{groupPatterns} == 0 &&
-           roundRowsFilled[firstEntry / std::ptrdiff_t{groupPatterns}]);
+           roundRows[firstEntry / std::ptrdiff_t{groupPatterns}] != RoundRows::Unfilled);
     const std::uint16_t* at = row;
     std::uint32_t exponents = 0;
     const auto lookUpGroup = [&](std::size_t pattern) {
@@ -247,18 +265,30 @@ RoundLookups lookUpRound(const std::uint8_t* bytes, const std::uint16_t* row, En
     return {exponents, opened - static_cast<std::int32_t>(roundLength / 2)};
 }
 
-RoundLookups lookUpRound(const std::uint8_t* bytes, const std::uint16_t* row)
+[[gnu::always_inline]] inline RoundLookups lookUpRound(const std::uint8_t* bytes, const std::uint16_t* row)
 {
     return lookUpRound(bytes, row, [](std::uint16_t) {});
 }
 
-// Whether one of the groups of the round at `bytes` has a factor 0, for a
-// round whose sum reached the mark.
-[[gnu::noinline, gnu::cold]] bool roundHasZeroFactor(const std::uint8_t* bytes, const std::uint16_t* row)
+// A round that does not begin at a clear row: its rows filled first, and
+// where it can meet a factor 0, every entry looked at. Kept out of the
+// rounds' loop, which then keeps its values in registers; not marked cold,
+// which would have the rows built by code made small rather than fast (a
+// division for every remainder).
+struct CheckedRound {
+    RoundLookups lookups;
+    bool zeroFactor;
+};
+[[gnu::noinline]] CheckedRound checkedRound(const std::uint8_t* bytes, const std::uint16_t* row, std::uint32_t evenRow)
 {
+    if (roundRows[evenRow] == RoundRows::Unfilled)
+        fillRoundRows(static_cast<std::int32_t>(evenRow));
+    if (roundRows[evenRow] == RoundRows::Clear)
+        return {lookUpRound(bytes, row), false};
     bool zero = false;
-    lookUpRound(bytes, row, [&](std::uint16_t entry) { zero = zero || entry == zeroMark; });
-    return zero;
+    const RoundLookups lookups =
+        lookUpRound(bytes, row, [&](std::uint16_t entry) { zero = zero || entry == zeroMark; });
+    return {lookups, zero};
 }
 
 // openCount is kept modulo 2 x 10007, which shows its parity and its
@@ -289,14 +319,18 @@ RoundsProduct groupTableRounds(const std::uint8_t* bytes, std::size_t rounds, st
     std::size_t left = rounds;
     bool zeroFactor = false;
     for (; left != 0; --left, bytes += roundLength) {
-        const auto evenRow = static_cast<std::int32_t>(static_cast<std::uint32_t>(rowEntry) / groupPatterns);
-        if (!roundRowsFilled[evenRow]) [[unlikely]]
-            fillRoundRows(evenRow);
+        const auto evenRow = static_cast<std::uint32_t>(rowEntry) / groupPatterns;
         const std::uint16_t* const row = rowZero + rowEntry;
-        const RoundLookups round = lookUpRound(bytes, row);
-        if (round.exponents >= zeroMark && roundHasZeroFactor(bytes, row)) [[unlikely]] {
-            zeroFactor = true;
-            break;
+        RoundLookups round{};
+        if (roundRows[evenRow] == RoundRows::Clear) [[likely]] {
+            round = lookUpRound(bytes, row);
+        } else {
+            const CheckedRound checked = checkedRound(bytes, row, evenRow);
+            if (checked.zeroFactor) {
+                zeroFactor = true;
+                break;
+            }
+            round = checked.lookups;
         }
         exponents += round.exponents;
         moved += std::int64_t{2} * round.rowMove;
@@ -314,7 +348,7 @@ void endTableWalk()
     exponentRows = nullptr;
     walkIsLong = false;
     std::fill(std::begin(rowFilled), std::end(rowFilled), false);
-    std::fill(std::begin(roundRowsFilled), std::end(roundRowsFilled), false);
+    std::fill(std::begin(roundRows), std::end(roundRows), RoundRows::Unfilled);
 }
 
 } // namespace pairing

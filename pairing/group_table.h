@@ -1,6 +1,7 @@
 // Whole rounds of 64 characters by the table of group products: dadora's
-// walk where the processor has no AVX-512 byte permutations, eight lookups
-// and eight additions a round (group_table.cpp says how).
+// walk where the processor has neither AVX-512 byte permutations nor AVX2,
+// and in builds without those forms, eight lookups and eight additions a
+// round (group_table.cpp says how).
 #pragma once
 
 #include <cstddef>

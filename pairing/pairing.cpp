@@ -10,9 +10,10 @@
 //                        openCount = openCount - 1
 //
 // The walk takes the characters of each read in whole rounds of 64, by the
-// form chosen while the program starts (walkForm): the table of group
-// products (group_table.h), or, where the processor has AVX-512 byte
-// permutations, the factor window (window_rounds.h). Both keep the product
+// form chosen while the program starts (walkForm): the factor window
+// (window_rounds.h) in AVX-512 where the processor has its byte
+// permutations, in AVX2 where it has AVX2, and elsewhere the table of group
+// products (group_table.h). Every form keeps the product
 // as its discrete logarithm (exponents.h), so that the run costs one
 // exponentiation at its end. Characters are taken alone only where a round
 // cannot be: the first few, where the group table's rows cost more to fill
@@ -45,8 +46,10 @@ constexpr WalkForm byGroupTable{groupTableRounds, groupTableFirstAlone};
 
 } // namespace
 
-WalkForm walkForm =
-    BATCHCOUNTERS_PROCESSOR_FORM(fastpaths::Feature::Avx512Bytes, byGroupTable, (WalkForm{windowRoundsAvx512, 0}));
+WalkForm walkForm = BATCHCOUNTERS_PROCESSOR_FORM(
+    fastpaths::Feature::Avx512Bytes,
+    BATCHCOUNTERS_PROCESSOR_FORM(fastpaths::Feature::Avx2, byGroupTable, (WalkForm{windowRoundsAvx2, 0})),
+    (WalkForm{windowRoundsAvx512, 0}));
 
 std::vector<fastpaths::NamedForm<WalkForm>> walkForms()
 {

@@ -29,14 +29,14 @@ struct WalkForm {
 };
 
 // Chosen once while the program starts: the factor window in AVX-512 where
-// the processor has its byte permutations, the group table elsewhere (it
-// is faster than the window taken one character at a time). The tests set
-// it to walk the same run by every form.
+// the processor has its byte permutations, in AVX2 where it has AVX2, the
+// group table elsewhere (it is faster than the window taken one character
+// at a time). The tests set it to walk the same run by every form.
 extern WalkForm walkForm;
 
 // The forms of the walk that the build has, for the tests (they add the
-// window's emulated AVX-512 form): the group table, the plain definition,
-// and each of the window's fast forms.
+// window's emulated AVX-512 and AVX2 forms): the group table, the plain
+// definition, and each of the window's fast forms.
 std::vector<fastpaths::NamedForm<WalkForm>> walkForms();
 
 } // namespace pairing

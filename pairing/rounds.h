@@ -15,8 +15,8 @@
 //
 // The forms that take a round at once: the group table (group_table.h),
 // eight lookups a round, and the factor window (window_rounds.h), one
-// AVX-512 permutation for all 64 factors. tests/pairing_fastpaths_test.cpp
-// holds every form to roundsPlain.
+// AVX-512 permutation for all 64 factors, or eight AVX2 byte shuffles.
+// tests/pairing_fastpaths_test.cpp holds every form to roundsPlain.
 #pragma once
 
 #include <cassert>

@@ -79,8 +79,8 @@ constexpr bool sse2 = BATCHCOUNTERS_SSE2 != 0;
 
 // The processor features that forms chosen while the program starts need.
 enum class Feature {
-    // AVX2, and the system saving its registers: on x86-64 processors since
-    // about 2013.
+    // AVX2 and POPCNT (which every processor with AVX2 has), and the
+    // system saving their registers: on x86-64 processors since about 2013.
     Avx2,
     // AVX-512 foundation, byte and word, doubleword and quadword, byte
     // permutation (VBMI) and bit algorithm (BITALG), and the system saving
@@ -88,14 +88,22 @@ enum class Feature {
     Avx512Bytes,
 };
 
+// A build made for measuring the AVX2 forms on a processor that has
+// AVX-512 (BATCHCOUNTERS_CHOOSE_AS_WITHOUT_AVX512) is told it has none.
+#if defined(BATCHCOUNTERS_CHOOSE_AS_WITHOUT_AVX512)
+constexpr bool avx512Chosen = false;
+#else
+constexpr bool avx512Chosen = true;
+#endif
+
 #if BATCHCOUNTERS_AVX512
 inline bool askProcessor(Feature feature)
 {
     __builtin_cpu_init();
     switch (feature) {
-    case Feature::Avx2: return __builtin_cpu_supports("avx2");
+    case Feature::Avx2: return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
     case Feature::Avx512Bytes:
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        return avx512Chosen && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vbmi") &&
                __builtin_cpu_supports("avx512bitalg") && __builtin_cpu_supports("popcnt");
     }

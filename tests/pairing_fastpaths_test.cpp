@@ -4,9 +4,9 @@
 // are ">", for every byte value at every position of sixteen; a round's
 // count of ">" counts exactly those bytes, for every byte value at every
 // position of 64; and the whole rounds by the group table, and by the factor
-// window in the AVX-512 kernel (compiled against SIMDe on every machine, and
-// in the processor's own instructions where it has them), give what the
-// plain definition gives one character at a time.
+// window in the AVX-512 and the AVX2 kernels (each compiled against SIMDe
+// on every machine, and in the processor's own instructions where it has
+// them), give what the plain definition gives one character at a time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -102,8 +102,8 @@ TEST(RoundOpeningCount, CountsWholeRoundsLikeThePlainRule)
 }
 
 // Each form of the rounds against the plain definition: the group table,
-// and the window's AVX-512 kernel compiled against SIMDe on every machine
-// and in the processor's own instructions where it has them.
+// and the window's AVX-512 and AVX2 kernels compiled against SIMDe on every
+// machine and in the processor's own instructions where it has them.
 void expectThePlainRounds(const std::uint8_t* bytes, std::size_t rounds, std::int32_t remainder,
                           const std::string& where)
 {
@@ -140,20 +140,31 @@ TEST(Rounds, EveryFormIsThePlainDefinitionAtEveryRemainder)
 
 // A factor 0 at every place of each of three rounds, which random rounds
 // seldom put at a round's last places: the rounds before it all ">", and
-// the round that holds it all other bytes, begun where openCount is that
-// place, so that the factor there is the first 0.
+// the round that holds it, begun where openCount is that place, either all
+// other bytes (openCount falls to the 0) or all ">" up to a last "<"
+// there (it rises to the next multiple of 10007), so that the factor there
+// is the first 0. The rising ones begin up to 63 short of a multiple, the
+// farthest a round can meet one from.
 TEST(Rounds, EveryFormStopsAtAFactor0AtEveryPlaceOfARound)
 {
     constexpr std::size_t rounds = 3;
-    for (std::size_t zeroRound = 0; zeroRound < rounds; ++zeroRound) {
-        std::vector<std::uint8_t> bytes(rounds * roundLength, '<');
-        std::fill_n(bytes.begin(), zeroRound * roundLength, opening);
-        for (std::int32_t place = 0; place < static_cast<std::int32_t>(roundLength); ++place) {
-            const auto remainder = (place - static_cast<std::int32_t>(zeroRound * roundLength) + modulus) % modulus;
-            const std::string where = "round " + std::to_string(zeroRound) + ", place " + std::to_string(place);
-            const RoundsProduct plain = roundsPlain(bytes.data(), rounds, remainder);
-            EXPECT_TRUE(plain.zeroFactor && plain.rounds == zeroRound) << where;
-            expectThePlainRounds(bytes.data(), rounds, remainder, where);
+    for (const bool rising : {false, true}) {
+        for (std::size_t zeroRound = 0; zeroRound < rounds; ++zeroRound) {
+            for (std::int32_t place = 0; place < static_cast<std::int32_t>(roundLength); ++place) {
+                std::vector<std::uint8_t> bytes(rounds * roundLength, '<');
+                const auto zeroAt = zeroRound * roundLength + static_cast<std::size_t>(place);
+                std::fill_n(bytes.begin(), rising ? zeroAt : zeroRound * roundLength, opening);
+                // Falling, openCount at the 0 is the remainder plus the
+                // ">" before the round, less the place; rising, the
+                // remainder plus the ">" before it.
+                const auto before = static_cast<std::int32_t>(rising ? zeroAt : zeroRound * roundLength);
+                const std::int32_t remainder = ((rising ? -before : place - before) % modulus + modulus) % modulus;
+                const std::string where = std::string(rising ? "rising" : "falling") + ", round " +
+                                          std::to_string(zeroRound) + ", place " + std::to_string(place);
+                const RoundsProduct plain = roundsPlain(bytes.data(), rounds, remainder);
+                EXPECT_TRUE(plain.zeroFactor && plain.rounds == zeroRound) << where;
+                expectThePlainRounds(bytes.data(), rounds, remainder, where);
+            }
         }
     }
     endTableWalk();

@@ -1,7 +1,8 @@
 // Every form of dadora's rounds, by name, from the tables beside them
-// (fastpaths.h), with the one form only the tests have: the AVX-512 kernel
-// compiled against SIMDe, in every build on every machine. A form whose
-// processor features this processor lacks is listed, not run (runsHere).
+// (fastpaths.h), with the forms only the tests have: the AVX-512 and the
+// AVX2 kernels compiled against SIMDe, in every build on every machine. A
+// form whose processor features this processor lacks is listed, not run
+// (runsHere).
 #pragma once
 
 #include <vector>
@@ -14,7 +15,8 @@
 
 namespace testing_support {
 
-constexpr const char* emulatedName = "Avx512 emulated";
+constexpr const char* emulatedAvx512Name = "Avx512 emulated";
+constexpr const char* emulatedAvx2Name = "Avx2 emulated";
 
 // The forms of the rounds held to their plain definition: the group table
 // and the window's forms.
@@ -22,7 +24,8 @@ inline std::vector<fastpaths::NamedForm<pairing::RoundsForm>> roundsForms()
 {
     std::vector<fastpaths::NamedForm<pairing::RoundsForm>> forms = {
         {"group table", pairing::groupTableRounds},
-        {emulatedName, pairing::windowRoundsAvx512Emulated},
+        {emulatedAvx512Name, pairing::windowRoundsAvx512Emulated},
+        {emulatedAvx2Name, pairing::windowRoundsAvx2Emulated},
     };
     for (const fastpaths::NamedForm<pairing::RoundsForm>& form : pairing::windowRoundsForms())
         forms.push_back(form);
@@ -33,7 +36,8 @@ inline std::vector<fastpaths::NamedForm<pairing::RoundsForm>> roundsForms()
 inline std::vector<fastpaths::NamedForm<pairing::WalkForm>> walkForms()
 {
     std::vector<fastpaths::NamedForm<pairing::WalkForm>> forms = pairing::walkForms();
-    forms.push_back({emulatedName, {pairing::windowRoundsAvx512Emulated, 0}});
+    forms.push_back({emulatedAvx512Name, {pairing::windowRoundsAvx512Emulated, 0}});
+    forms.push_back({emulatedAvx2Name, {pairing::windowRoundsAvx2Emulated, 0}});
     return forms;
 }
 

@@ -18,6 +18,7 @@
 #include "room_host.h"
 #include "scratch_folder.h"
 #include "textfiles/textfiles.h"
+#include "window_rounds.h"
 
 namespace {
 
@@ -131,6 +132,42 @@ TEST(Pairing, MatchesTheStepByStepWalkOnLongRuns)
         EXPECT_EQ(productOf(file), reference::pairingProduct(file).value_or(-1))
             << "round " << round << ", N " << count << ", run of " << length;
     }
+}
+
+// Runs of the shapes whose rounds' sums come out very differently, each
+// walked by every form: a random walk, blocks of k ">" then k "<" (sums of
+// all-"<" rounds, and rounds that pass a multiple of 10007 at their top
+// for k of 10,006), and one long rise and fall (the rise passes every
+// remainder; a fall of 10,006 from 10,006 gives 10006!, which is 10006 by
+// Wilson's theorem, and a longer one 0).
+TEST(Pairing, RunsOfEveryShapeMatchTheStepByStepWalk)
+{
+    testing_support::ScratchFolder folder;
+    std::mt19937 random(77);
+    const auto blocks = [](std::size_t block, std::size_t count) {
+        std::string run;
+        for (std::size_t at = 0; at < count; ++at)
+            run += std::string(block, '>') + std::string(block, '<');
+        return run;
+    };
+    const auto riseAndFall = [](std::size_t height) { return std::string(height, '>') + std::string(height, '<'); };
+    const struct {
+        const char* shape;
+        std::string run;
+    } cases[] = {
+        {"random walk", wellFormedRun(random, 150000)},
+        {"blocks of 1000", blocks(1000, 150)},
+        {"blocks of 10,000", blocks(10000, 15)},
+        {"blocks of 10,006", blocks(10006, 3)},
+        {"blocks of 10,007", blocks(10007, 3)},
+        {"rise and fall of 10,006", riseAndFall(10006)},
+        {"rise and fall of 150,000", riseAndFall(150000)},
+    };
+    for (const auto& c : cases) {
+        const std::string file = std::to_string(c.run.size() / 2) + "\r\n" + c.run + "\r\n";
+        EXPECT_EQ(productOf(file), reference::pairingProduct(file).value_or(-1)) << c.shape;
+    }
+    EXPECT_EQ(productOf("10006\r\n" + riseAndFall(10006)), 10006);
 }
 
 // Reads that end at every place of a round, and rounds that span several
@@ -277,6 +314,22 @@ TEST(Pairing, TakesRoomForTheTableOnceALongWalk)
                 << form.name << ", " << refuse << ": every byte taken is given back";
         }
     }
+}
+
+// The walk's form, chosen while the program starts: the fastest of the
+// window's forms that the processor runs (AVX-512, then AVX2, as the
+// build lists them), or the group table where it runs none.
+TEST(Pairing, WalksByTheFastestFormTheProcessorHas)
+{
+    pairing::RoundsForm expected = pairing::groupTableRounds;
+    for (const fastpaths::NamedForm<pairing::RoundsForm>& form : pairing::windowRoundsForms()) {
+        if (form.runsHere) {
+            expected = form.form;
+            break;
+        }
+    }
+    EXPECT_EQ(pairing::walkForm.rounds, expected);
+    EXPECT_EQ(pairing::walkForm.firstAlone, expected == pairing::groupTableRounds ? pairing::groupTableFirstAlone : 0);
 }
 
 TEST(Pairing, HugeCountsFinishAtOnce)

@@ -1,8 +1,8 @@
 // dadora's walk on arbitrary input files, held to the step-by-step walk, and
 // its rounds by every form (the group table, the plain definition, and the
-// factor window's AVX-512 kernel compiled against SIMDe and, where the
-// processor has it, in its own AVX-512) to each other, so that the fuzzer
-// reaches the kernel's code on every machine.
+// factor window's AVX-512 and AVX2 kernels compiled against SIMDe and,
+// where the processor has them, in its own instructions) to each other, so
+// that the fuzzer reaches the kernels' code on every machine.
 // Files whose count is not a number would stop the program; they are left
 // to the whole-program cases.
 //
