@@ -44,6 +44,12 @@
 //   reading thread          1.57x to 1.71x faster than reading and counting
 //                           on one thread, on the same files with two
 //                           processors (30 and 33 ms against 47 and 57 ms)
+//   shared count            2.4x faster than the reading thread on 10^7
+//                           requests over 10^6 random 32-bit items, K = 10,
+//                           with four processors (57 ms against 138 ms);
+//                           over items 0 to 99 about as fast (34 against
+//                           35 ms): there the count itself is the slowest
+//                           step, on one thread either way
 //
 // The count on tracks gives the fewest misses for any file, the same count
 // as Belady's farthest-next-use rule; the count of the distinct items, only
