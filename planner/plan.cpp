@@ -29,7 +29,8 @@
 //                           more left, two processors      links on a thread of their own
 //
 // Why each way is there (bench/run-rudeziv, release build, whole runs in
-// turns, medians; AMD EPYC with AVX-512, 15 cores, SSE2 code):
+// turns, medians; AMD EPYC with AVX-512, 15 cores; SSE2 code but for the
+// shared count's figures, taken with the AVX2 reading):
 //
 //   room for every item     2.1x faster than the count on tracks on
 //                           10^7 requests over items 0 to 99, K = 1000
