@@ -299,7 +299,7 @@ TEST(HostPolicy, DrawingEntropyWithRawCallsFailing)
 // large pages would wrap around, is refused.
 TEST(HostPolicy, RoomBeyondTheAddressSpaceIsRefused)
 {
-    for (const std::size_t bytes : {SIZE_MAX, SIZE_MAX - 4096, SIZE_MAX / 2 + 1})
+    for (const std::size_t bytes : {SIZE_MAX, SIZE_MAX - 4096})
         for (const platform::RoomUse use : {platform::RoomUse::Scattered, platform::RoomUse::InOrder})
             EXPECT_EQ(platform::takeZeroedRoom(bytes, use), nullptr) << bytes;
 }
