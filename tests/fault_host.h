@@ -49,13 +49,15 @@ constexpr platform::ErrorCode unnamedFault = EBADF;
 } // namespace hostCode
 
 // The raw calls that a FaultHost replaces: opening a file (every OpenMode),
-// closing, one read, one write, seeking to the start, truncating, the
-// status of an open file and of a name, opening a folder and taking its
-// next entry, drawing entropy and starting a thread.
+// closing, one read in order and one from a place, one write, seeking to
+// the start, truncating, the status of an open file and of a name, opening
+// a folder and taking its next entry, drawing entropy and starting a
+// thread.
 enum class HostCall {
     Open,
     Close,
     Read,
+    ReadAt,
     Write,
     Seek,
     Truncate,
@@ -76,7 +78,10 @@ public:
         state().real = platform::calls;
         platform::Calls& calls = platform::calls;
         calls.openFile = [](const char* name, platform::OpenMode mode, platform::Handle& handle) {
-            return passed(HostCall::Open, [&] { return state().real.openFile(name, mode, handle); });
+            const platform::ErrorCode code =
+                passed(HostCall::Open, [&] { return state().real.openFile(name, mode, handle); });
+            state().handlesOpen += code == 0 ? 1 : 0;
+            return code;
         };
         calls.read = read;
         calls.readAt = readAt;
@@ -139,6 +144,9 @@ public:
     // The sizes handed to write, in order.
     const std::vector<std::int32_t>& writeSizes() const { return state().writeSizes; }
     int callCount(HostCall call) const { return state().count[index(call)]; }
+    // The handles opened through this host and not closed again: a file
+    // that a refusal leaves open is a leak.
+    int handlesOpen() const { return state().handlesOpen; }
     // The bytes that reads have delivered so far.
     std::int64_t bytesRead() const { return state().bytesRead; }
     // The most bytes that one read has asked for: what the caller's buffer
@@ -165,6 +173,7 @@ private:
         std::vector<std::int32_t> writeSizes;
         std::int64_t bytesRead = 0;
         std::int32_t largestReadAsked = 0; // reached by several threads through atomic_ref
+        int handlesOpen = 0;
         std::uint64_t failReadsAt = UINT64_MAX;
         platform::ErrorCode failReadsWith = 0;
         std::map<platform::Handle, std::uint64_t> readSoFar; // in order, by handle
@@ -235,13 +244,16 @@ private:
         position += refused == 0 ? static_cast<std::uint64_t>(got) : 0;
         return refused;
     }
-    // Reads from places are made by several threads at once: they touch no
-    // count of calls, and fail only where failReadsFrom plans it.
+    // Reads from places are made by several threads at once: the n-th of
+    // them is whichever reaches the count n-th.
     static platform::ErrorCode readAt(platform::Handle handle, std::uint64_t offset, std::uint8_t* into,
                                       std::int32_t size, std::int32_t& got)
     {
         got = 0;
         noteAsked(size);
+        const platform::ErrorCode code = planned(HostCall::ReadAt);
+        if (code != 0)
+            return code;
         if (offset >= state().failReadsAt)
             return state().failReadsWith;
         return state().real.readAt(handle, offset, into, sizeAt(offset, size, static_cast<std::size_t>(offset / 7)),
@@ -263,6 +275,7 @@ private:
     {
         const platform::ErrorCode code = planned(HostCall::Close);
         state().readSoFar.erase(handle);
+        --state().handlesOpen;
         const platform::ErrorCode real = state().real.close(handle);
         return code != 0 ? code : real;
     }

@@ -1,8 +1,11 @@
-// The rules above the host calls on POSIX: a program started with standard streams
-// closed gets them back on the null device before it opens any file, so
-// that its report never lands in a file of its own.
+// The host calls on POSIX and the rules above them: a program started with
+// standard streams closed gets them back on the null device, input to read
+// and output to write, before it opens any file, so that its report never
+// lands in a file of its own; a read at the end of a file is no failure,
+// whatever errno held before.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
@@ -11,18 +14,21 @@
 
 #include <string>
 
+#include "fault_host.h"
 #include "host_policy.h"
 #include "scratch_folder.h"
 
 namespace {
 
-// Whether `descriptor` is open on the same device as /dev/null.
+// Whether `descriptor` is open on the same device as /dev/null, to read if
+// it is standard input and to write otherwise.
 bool onTheNullDevice(int descriptor)
 {
     struct stat null {};
     struct stat open {};
+    const int access = fcntl(descriptor, F_GETFL) & O_ACCMODE;
     return stat("/dev/null", &null) == 0 && fstat(descriptor, &open) == 0 && S_ISCHR(open.st_mode) &&
-           open.st_rdev == null.st_rdev;
+           open.st_rdev == null.st_rdev && access == (descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY);
 }
 
 // Runs `check` in a child with the descriptors of `closed` (a bit for each
@@ -65,6 +71,37 @@ TEST(HostCalls, ClosedStandardStreamsAreOpenedOnTheNullDevice)
     testing_support::ScratchFolder folder;
     for (unsigned closed = 0; closed < 8; ++closed)
         EXPECT_EQ(inChildWithClosed(closed, openStandardStreamsAndCheck), 0) << "closed mask " << closed;
+}
+
+// Only a stream that is not open is missing: one whose status cannot be
+// told otherwise is open, and left as it is.
+TEST(HostCalls, AStandardStreamWhoseStatusCannotBeToldIsKept)
+{
+    testing_support::FaultHost host;
+    host.failCallsFrom(testing_support::HostCall::Status, 1, testing_support::hostCode::readFault);
+    platform::openMissingStandardStreams();
+    EXPECT_EQ(host.callCount(testing_support::HostCall::Open), 0);
+}
+
+// A read that meets the end of a file, in order or from a place, gives 0
+// bytes and no error, though errno holds one from before.
+TEST(HostCalls, AReadAtTheEndOfAFileIsNoFailure)
+{
+    testing_support::ScratchFolder folder;
+    testing_support::writeBytes("in.txt", "ab");
+    platform::Handle file = -1;
+    ASSERT_EQ(platform::calls.openFile("in.txt", platform::OpenMode::Read, file), 0);
+    std::uint8_t bytes[8];
+    std::int32_t got = -1;
+    ASSERT_EQ(platform::calls.read(file, bytes, 8, got), 0);
+    EXPECT_EQ(got, 2);
+    errno = EIO;
+    EXPECT_EQ(platform::calls.read(file, bytes, 8, got), 0);
+    EXPECT_EQ(got, 0);
+    errno = EIO;
+    EXPECT_EQ(platform::calls.readAt(file, 2, bytes, 8, got), 0);
+    EXPECT_EQ(got, 0);
+    EXPECT_EQ(platform::calls.close(file), 0);
 }
 
 // zaroru started with its input and output closed stops at a count that is

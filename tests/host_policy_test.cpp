@@ -5,7 +5,9 @@
 // write, and for the entropy and the reading thread of rudeziv's count.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "fault_host.h"
 #include "host_policy.h"
 #include "planner.h"
+#include "previous_requests.h"
 #include "scratch_folder.h"
 #include "textfiles/textfiles.h"
 
@@ -51,6 +54,7 @@ std::int16_t guardedReading(const char* name, const std::vector<Fault>& faults, 
     first = number == 0 ? readLongInteger(file) : 0;
     if (file.mode != FileMode::Closed)
         closeFile(file);
+    EXPECT_EQ(host.handlesOpen(), 0) << "handles left open";
     pendingFailure = 0;
     return number;
 }
@@ -62,6 +66,7 @@ std::int32_t rudezivReading(const std::vector<Fault>& faults)
     plan(host, faults);
     planner::resetTables();
     planner::countRequests();
+    EXPECT_EQ(host.handlesOpen(), 0) << "handles left open";
     return planner::requestCount;
 }
 
@@ -69,7 +74,8 @@ std::int32_t rudezivReading(const std::vector<Fault>& faults)
 // case; a listing that cannot be had to its end (here after the match)
 // finds nothing, so the name is not found, and a match whose status cannot
 // be told is opened as a file would be. An opened file whose status cannot
-// be told is read all the same, and interrupted calls are made again.
+// be told is read all the same, and interrupted calls are made again. No
+// way leaves a handle open.
 TEST(HostPolicy, OpeningToReadWithRawCallsFailing)
 {
     const platform::ErrorCode interrupted = platform::interrupted;
@@ -89,6 +95,7 @@ TEST(HostPolicy, OpeningToReadWithRawCallsFailing)
         {"a match that cannot be opened", "RUDEZIV.IN", {{HostCall::Open, 2, hostCode::accessDenied}}, 5},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         const bool lookedFor = std::string(c.fileName) != "rudeziv.in";
         if (lookedFor && platform::namesIgnoreLetterCase)
             continue; // the host finds the name itself
@@ -142,6 +149,7 @@ std::int16_t guardedWriting(const std::vector<Fault>& faults)
         writeInteger(file, 12, 0);
         closeFile(file);
     }
+    EXPECT_EQ(host.handlesOpen(), 0) << "handles left open";
     const std::int16_t number = pendingFailure;
     pendingFailure = 0;
     return number;
@@ -155,14 +163,15 @@ platform::ErrorCode rudezivWriting(const std::vector<Fault>& faults)
     planner::resetTables();
     planner::misses = 42;
     planner::writeMisses();
+    EXPECT_EQ(host.handlesOpen(), 0) << "handles left open";
     return planner::resultWriteError;
 }
 
 // A file is made by an exclusive create; one found there is opened again
 // as it is, looked at, refused if it is read-only and emptied otherwise.
-// Whatever refuses on that way is the reason, and a file found there is
-// left as it was; where the name names nothing by the second open (a link
-// to nothing, a file gone in between), it is made anew.
+// Whatever refuses on that way is the reason, a file found there is left as
+// it was, and closed again; where the name names nothing by the second open
+// (a link to nothing, a file gone in between), it is made anew.
 TEST(HostPolicy, CreatingToWriteWithRawCallsFailing)
 {
     using enum HostCall;
@@ -195,6 +204,7 @@ TEST(HostPolicy, CreatingToWriteWithRawCallsFailing)
         {"an interrupted close has closed", {{Close, 1, interrupted}}, 0, 0, OldFile, Written},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         testing_support::ScratchFolder folder;
         makeFile(c.before);
         EXPECT_EQ(guardedWriting(c.faults), c.number) << c.name;
@@ -244,23 +254,80 @@ TEST(HostPolicy, CountingWithoutEntropyOrAThread)
     }
 }
 
+// Each draw asks the system once, and again where a signal interrupted the
+// draw. Without entropy every draw gives one fixed value, which still
+// spreads items over the buckets of a multiply-shift hash (0 would put them
+// all in the first).
+TEST(HostPolicy, DrawingEntropyWithRawCallsFailing)
+{
+    const platform::ErrorCode interrupted = platform::interrupted;
+    const platform::ErrorCode none = hostCode::unnamedFault;
+    const struct {
+        const char* name;
+        std::vector<Fault> faults;
+        int noneFrom; // the first call that gives no entropy, and every later one; 0 for none
+        int calls;    // of two draws
+        bool fixed;
+    } cases[] = {
+        {"entropy", {}, 0, 2, false},
+        {"an interrupted draw", {{HostCall::Entropy, 1, interrupted}}, 0, 3, false},
+        {"no entropy", {}, 1, 2, true},
+        {"no entropy after an interrupted draw", {{HostCall::Entropy, 1, interrupted}}, 2, 3, true},
+    };
+    for (const auto& c : cases) {
+        FaultHost host;
+        plan(host, c.faults);
+        if (c.noneFrom != 0)
+            host.failCallsFrom(HostCall::Entropy, c.noneFrom, none);
+        const std::uint64_t first = platform::drawEntropy();
+        const std::uint64_t second = platform::drawEntropy();
+        EXPECT_EQ(host.callCount(HostCall::Entropy), c.calls) << c.name;
+        EXPECT_EQ(first == second, c.fixed) << c.name;
+        if (!c.fixed)
+            continue; // a drawn multiplier spreads items only most of the time
+        planner::PositionHashTable table;
+        table.multiplier = first | 1;
+        table.bits = 4;
+        std::set<std::size_t> buckets;
+        for (std::int32_t item = 0; item < 64; ++item)
+            buckets.insert(table.bucketOf(item));
+        EXPECT_GE(buckets.size(), 8U) << c.name;
+    }
+}
+
+// Room for more than the address space holds, whose size rounded up to
+// large pages would wrap around, is refused.
+TEST(HostPolicy, RoomBeyondTheAddressSpaceIsRefused)
+{
+    for (const std::size_t bytes : {SIZE_MAX, SIZE_MAX - 4096})
+        for (const platform::RoomUse use : {platform::RoomUse::Scattered, platform::RoomUse::InOrder})
+            EXPECT_EQ(platform::takeZeroedRoom(bytes, use), nullptr) << bytes;
+}
+
 // A host whose control groups are files of the test's own: the names of
 // the list and of the groups' folder are looked for under `root`, and the
-// affinity mask holds 8 processors.
+// affinity mask holds 8 processors. With `interruptingFirstOpens`, the
+// first open of each of those names is interrupted by a signal.
 struct ControlGroupHost {
     static inline platform::Calls real{};
     static inline std::string root;
+    static inline bool interrupting = false;
+    static inline std::set<std::string> interrupted;
 
-    explicit ControlGroupHost(const std::string& folder)
+    ControlGroupHost(const std::string& folder, bool interruptingFirstOpens)
     {
         real = platform::calls;
         root = folder;
+        interrupting = interruptingFirstOpens;
+        interrupted.clear();
         platform::calls.processorsInAffinity = [] { return 8U; };
         platform::calls.openFile = [](const char* name, platform::OpenMode mode, platform::Handle& handle) {
             const std::string asked = name;
             const bool ours =
                 asked.starts_with("/proc/self/cgroup") ||
                 (platform::controlGroupFolder != nullptr && asked.starts_with(platform::controlGroupFolder));
+            if (ours && interrupting && interrupted.insert(asked).second)
+                return platform::interrupted;
             return real.openFile(ours ? (root + asked).c_str() : name, mode, handle);
         };
     }
@@ -272,8 +339,9 @@ struct ControlGroupHost {
 // The processors a process may run on are the fewest its affinity mask and
 // its control groups' quotas of processor time allow, the quotas rounded up
 // to whole processors, in either version of control groups and in any of
-// the groups above its own. Where the host has no control groups, the mask
-// alone counts.
+// the groups above its own; a period of 0 is no quota. Where the host has
+// no control groups, the mask alone counts. An interrupted open of a
+// group's file is made again.
 TEST(HostPolicy, ProcessorsFollowTheQuotasOfTheControlGroups)
 {
     testing_support::ScratchFolder folder;
@@ -295,8 +363,14 @@ TEST(HostPolicy, ProcessorsFollowTheQuotasOfTheControlGroups)
         {"version 2, less than one", {{"/proc/self/cgroup", "0::/\n"}, {v2 + "/cpu.max", "20000 100000\n"}}, 1},
         {"version 2, more than the mask", {{"/proc/self/cgroup", "0::/a\n"}, {v2 + "/a/cpu.max", "5000000 100000"}}, 8},
         {"version 2, an unreadable quota", {{"/proc/self/cgroup", "0::/a\n"}, {v2 + "/a/cpu.max", "lots\n"}}, 8},
+        {"version 2, a period of 0", {{"/proc/self/cgroup", "0::/a\n"}, {v2 + "/a/cpu.max", "150000 0\n"}}, 8},
         {"version 1, the cpu controller's group",
          {{"/proc/self/cgroup", "12:memory:/m\n4:cpu,cpuacct:/c\n"},
+          {v2 + "/cpu,cpuacct/c/cpu.cfs_quota_us", "250000\n"},
+          {v2 + "/cpu,cpuacct/c/cpu.cfs_period_us", "100000\n"}},
+         3},
+        {"version 1, the cpu controller's group before another",
+         {{"/proc/self/cgroup", "4:cpu,cpuacct:/c\n12:memory:/m\n"},
           {v2 + "/cpu,cpuacct/c/cpu.cfs_quota_us", "250000\n"},
           {v2 + "/cpu,cpuacct/c/cpu.cfs_period_us", "100000\n"}},
          3},
@@ -311,6 +385,9 @@ TEST(HostPolicy, ProcessorsFollowTheQuotasOfTheControlGroups)
           {v2 + "/cpuset/c/cpu.cfs_period_us", "100000\n"}},
          8},
         {"a line that is no group", {{"/proc/self/cgroup", "garbage\n0:\n"}}, 8},
+        {"a hierarchy without controllers that is not version 2's",
+         {{"/proc/self/cgroup", "3::/a\n"}, {v2 + "/a/cpu.max", "100000 100000\n"}},
+         8},
     };
     for (const auto& c : cases) {
         const std::string root = (folder.path() / c.name).string();
@@ -318,8 +395,11 @@ TEST(HostPolicy, ProcessorsFollowTheQuotasOfTheControlGroups)
             std::filesystem::create_directories(std::filesystem::path(root + name).parent_path());
             writeBytes(root + name, text);
         }
-        const ControlGroupHost host(root);
-        EXPECT_EQ(platform::processorsAvailable(), platform::controlGroupList != nullptr ? c.processors : 8U) << c.name;
+        for (const bool interruptingFirstOpens : {false, true}) {
+            const ControlGroupHost host(root, interruptingFirstOpens);
+            EXPECT_EQ(platform::processorsAvailable(), platform::controlGroupList != nullptr ? c.processors : 8U)
+                << c.name << (interruptingFirstOpens ? ", opens interrupted" : "");
+        }
     }
 }
 

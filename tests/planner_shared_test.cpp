@@ -101,6 +101,31 @@ TEST(RequestBlocks, GiveTheItemsOfTheFileReadInOrder)
     }
 }
 
+// A read from a place that a signal interrupted, whichever of them it is,
+// is made again: it ends nothing.
+TEST(RequestBlocks, AnInterruptedReadIsMadeAgain)
+{
+    testing_support::ScratchFolder folder;
+    std::mt19937 random(8);
+    const std::string text = randomRequestFile(random, 300, 300, oddities, 0);
+    testing_support::writeBytes("rudeziv.in", text);
+    const Items expected = reference::readRequestFile(text).requests;
+    for (const std::size_t blockBytes : {3, 200}) {
+        int reads = 0;
+        {
+            testing_support::FaultHost host;
+            ASSERT_EQ(readInBlocks(blockBytes), expected) << "blocks of " << blockBytes;
+            reads = host.callCount(testing_support::HostCall::ReadAt);
+        }
+        for (int n = 1; n <= reads; n += 1 + n / 8) {
+            testing_support::FaultHost host;
+            host.failCall(testing_support::HostCall::ReadAt, n, platform::interrupted);
+            ASSERT_EQ(readInBlocks(blockBytes), expected) << "read " << n << " interrupted, blocks of " << blockBytes;
+            EXPECT_EQ(host.callCount(testing_support::HostCall::ReadAt), reads + 1) << n;
+        }
+    }
+}
+
 // A read that fails, from any byte of the items on, ends the text there, as
 // it does for the file read in order.
 TEST(RequestBlocks, AFailedReadEndsTheTextWhereItFails)
