@@ -5,7 +5,7 @@
 //   ---------------------   ----------------------------   --------------------------------------
 //   no slots                K <= 0                         countFile: every request misses, and
 //                                                          nothing past N and K is read
-//   shared count            two processors or more, a      parallel_count.cpp: blocks of the file,
+//   shared count            three processors or more, a    parallel_count.cpp: blocks of the file,
 //                           regular file of 512 KiB of     cut at white space (readRequestBlock),
 //                           items or more, N > 0; then     read by helper threads; linked by one
 //                           the ways below, on blocks      of them (items 0 to 65535 first) or,
@@ -50,7 +50,11 @@
 //                           with four processors (57 ms against 138 ms);
 //                           over items 0 to 99 about as fast (34 against
 //                           35 ms): there the count itself is the slowest
-//                           step, on one thread either way
+//                           step, on one thread either way. With two
+//                           processors the reading thread is faster, 1.15x
+//                           to 1.8x (on 10^7 requests over random 32-bit
+//                           items, K = 10, and over items 0 to 999, K =
+//                           900: 112 against 129 ms, 36 against 64 ms)
 //
 // The count on tracks gives the fewest misses for any file, the same count
 // as Belady's farthest-next-use rule; the count of the distinct items, only
@@ -93,6 +97,11 @@ constexpr std::uint32_t readAheadFrom = std::uint32_t{1} << 18;
 // links and the count each keep a thread busy, which the reading of eight
 // keeps fed.
 constexpr std::uint64_t sharedFrom = std::uint64_t{1} << 19;
+// And where three processors or more run it: on two, a lone helper that
+// reads and links every block while the counting thread waits on it block
+// by block is slower than the reading thread, which hands over batches of
+// a few thousand items.
+constexpr unsigned sharedOnProcessors = 3;
 constexpr std::uint64_t bytesPerReader = std::uint64_t{1} << 19;
 constexpr std::uint64_t mostReaders = 8;
 
@@ -177,7 +186,7 @@ unsigned readersFor(std::uint64_t bytes)
     if (!sharing.automatic)
         return sharing.readers;
     const unsigned processors = processorsGiven();
-    if (processors < 2 || bytes < sharedFrom)
+    if (processors < sharedOnProcessors || bytes < sharedFrom)
         return 0;
     const std::uint64_t fileCanUse = bytes / bytesPerReader + 1;
     return static_cast<unsigned>(std::min<std::uint64_t>({processors - 1, fileCanUse, mostReaders}));
