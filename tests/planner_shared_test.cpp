@@ -135,6 +135,7 @@ TEST(Plan, CountsSharedOutGiveTheLinearScansCount)
         bool wide;
         std::int64_t claimedMore; // requests claimed beyond those held (negative: fewer)
         const char* endsWith;     // bytes behind the items, or after three quarters of them
+        std::int32_t lowest = 0;  // added to each item
     } cases[] = {
         {"small items, few tracks", 5, 60, false, 0, ""},
         {"small items, many tracks", 80, 300, false, 0, ""},
@@ -146,14 +147,20 @@ TEST(Plan, CountsSharedOutGiveTheLinearScansCount)
         {"claims fewer, small items", 20, 200, false, -3333, ""},
         {"an end mark part way", 20, 200, false, 0, " 7 \x1a 8 9"},
         {"a byte that is no number part way", 20, 200, true, 0, " 7 x 8 9"},
+        {"small items, more than the slots after the first batch", 60, 60, false, 0, " 60 61"},
+        {"wide items, all fit, an item 0 before the tail's", 300, 200, true, 9, " 0"},
+        {"claims fewer, the item behind the last repeats it", 20, 200, true, -1498, " 5 5"},
+        {"items on both sides of 65535, all fit", 300, 60, false, 0, "", 65477},
     };
     std::mt19937 random(44);
     for (const auto& c : cases) {
         Items items(6000);
         for (std::int32_t& item : items)
             // Wide items spread over all 32 bits, wrapping in unsigned arithmetic.
-            item = static_cast<std::int32_t>(
-                static_cast<std::uint32_t>(random() % c.distinct) * (c.wide ? 7919U * 7919U : 1U) - (c.wide ? 3U : 0U));
+            item = static_cast<std::int32_t>(static_cast<std::uint32_t>(random() % c.distinct) *
+                                                 (c.wide ? 7919U * 7919U : 1U) -
+                                             (c.wide ? 3U : 0U)) +
+                   c.lowest;
         std::string text = std::to_string(static_cast<std::int64_t>(items.size()) + c.claimedMore) + " " +
                            std::to_string(c.slots) + "\n";
         for (std::size_t at = 0; at < items.size(); ++at) {
@@ -198,8 +205,9 @@ TEST(Plan, CountsSharedOutOfNoItemsOrNoSlots)
         std::string text;
         std::int32_t misses;
     } cases[] = {
-        {"0 3\n1 2 3\n", 0}, {"-3 2\n1 2 3\n", 0},  {"4 0\n1 1 1 1\n", 4},  {"4 -2\n1 2\n", 4}, {"5 x\n1 2\n", 5},
-        {"3 2", 1},          {"9 9\x1a\xbf\n1", 1}, {"9 9\x1a 5 6 7\n", 1}, {"4 2 \x1a 5", 1},
+        {"0 3\n1 2 3\n", 0}, {"-3 2\n1 2 3\n", 0}, {"4 0\n1 1 1 1\n", 4}, {"4 -2\n1 2\n", 4},
+        {"5 x\n1 2\n", 5},   {"3 2", 1},           {"9 9\x1a\xbf\n1", 1}, {"9 9\x1a 5 6 7\n", 1},
+        {"4 2 \x1a 5", 1},   {"-3 0\n1 2 3\n", 0}, {"-3 -2\n1 2\n", 0},
     };
     for (const auto& c : cases) {
         testing_support::writeBytes("rudeziv.in", c.text);
