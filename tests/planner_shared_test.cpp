@@ -149,7 +149,7 @@ TEST(Plan, CountsSharedOutGiveTheLinearScansCount)
         {"a byte that is no number part way", 20, 200, true, 0, " 7 x 8 9"},
         {"small items, more than the slots after the first batch", 60, 60, false, 0, " 60 61"},
         {"wide items, all fit, an item 0 before the tail's", 300, 200, true, 9, " 0"},
-        {"claims fewer, the item behind the last repeats it", 20, 200, true, -1498, " 5 5"},
+        {"claims fewer, the item behind the last repeats it", 20, 200, true, -1498, " 5 5 "},
         {"items on both sides of 65535, all fit", 300, 60, false, 0, "", 65477},
     };
     std::mt19937 random(44);
