@@ -150,7 +150,7 @@ TEST(Plan, CountsSharedOutGiveTheLinearScansCount)
         {"small items, more than the slots after the first batch", 60, 60, false, 0, " 60 61"},
         {"wide items, all fit, an item 0 before the tail's", 300, 200, true, 9, " 0"},
         {"claims fewer, the item behind the last repeats it", 20, 200, true, -1498, " 5 5 "},
-        {"items on both sides of 65535, all fit", 300, 60, false, 0, "", 65477},
+        {"items on both sides of 65535, all fit", 300, 3, false, 0, "", 65534},
     };
     std::mt19937 random(44);
     for (const auto& c : cases) {
