@@ -135,7 +135,9 @@ TEST(Plan, ReadingAheadOutOfMemoryFailsTheCount)
 // is batches ahead (in the first batch handed over, in the middle, near the
 // end) or only once it has finished (item 0 of the tail), and the file is
 // then read ahead again for the forward count; a read fails on that
-// thread; the file holds fewer items than it claims on either count.
+// thread; the file holds fewer items than it claims on either count, or
+// more than the reading thread is to read. A file whose distinct items
+// all fit is read only once.
 TEST(Plan, DistinctItemsFirstGiveTheLinearScansCount)
 {
     testing_support::ScratchFolder folder;

@@ -37,8 +37,9 @@ void expectReadAndCountedAsTheRulesSay(const std::string& file, const std::vecto
     EXPECT_EQ(planner::misses, tables.misses) << where;
 }
 
-// Small unsigned items (the lone-digit path), long signed numbers and
-// mixed widths, each read with its first read ending at every byte and the
+// Small unsigned items (the lone-digit path), long signed numbers, mixed
+// widths and a number that only wrapping 64 bits would bring into range,
+// each read with its first read ending at every byte and the
 // rest in sizes around the reader's windows.
 TEST(RequestReading, ReadsTheSameWhereverAReadEnds)
 {

@@ -122,9 +122,10 @@ TEST(RequestBlocks, AFailedReadEndsTheTextWhereItFails)
 // The whole count, by helpers of every number, in blocks of every size: of
 // small items (linked by one helper) and wide ones (their links shared
 // out), with few tracks and many, all distinct items fitting or not (and
-// the file then read again), a file that claims more requests than it
-// holds or fewer, and one whose text ends early at a 0x1A or a byte that is
-// no number, and a read that fails.
+// the file then read again), items on both sides of 65535, a file that
+// claims more requests than it holds (an item 0 before its tail's) or fewer
+// (the item behind the last repeating it), and one whose text ends early
+// at a 0x1A or a byte that is no number, and a read that fails.
 TEST(Plan, CountsSharedOutGiveTheLinearScansCount)
 {
     testing_support::ScratchFolder folder;
