@@ -136,7 +136,7 @@ TEST(Plan, CountsSharedOutGiveTheLinearScansCount)
         bool wide;
         std::int64_t claimedMore; // requests claimed beyond those held (negative: fewer)
         const char* endsWith;     // bytes behind the items, or after three quarters of them
-        std::int32_t lowest = 0;  // added to each item
+        std::int64_t lowest = 0;  // added to each item
     } cases[] = {
         {"small items, few tracks", 5, 60, false, 0, ""},
         {"small items, many tracks", 80, 300, false, 0, ""},
@@ -160,8 +160,7 @@ TEST(Plan, CountsSharedOutGiveTheLinearScansCount)
             // Wide items spread over all 32 bits, wrapping in unsigned arithmetic.
             item = static_cast<std::int32_t>(static_cast<std::uint32_t>(random() % c.distinct) *
                                                  (c.wide ? 7919U * 7919U : 1U) -
-                                             (c.wide ? 3U : 0U)) +
-                   c.lowest;
+                                             (c.wide ? 3U : 0U) + static_cast<std::uint32_t>(c.lowest));
         std::string text = std::to_string(static_cast<std::int64_t>(items.size()) + c.claimedMore) + " " +
                            std::to_string(c.slots) + "\n";
         for (std::size_t at = 0; at < items.size(); ++at) {
