@@ -235,6 +235,7 @@ TEST(HostPolicy, CountingWithoutEntropyOrAThread)
         {"no entropy", 2000003, HostCall::Entropy, hostCode::unnamedFault, true, 1},
         {"an interrupted draw, made again", 2000003, HostCall::Entropy, platform::interrupted, false, 2},
         {"no thread", 997, HostCall::StartThread, hostCode::unnamedFault, false, 1},
+        {"no thread at all, nor for reading ahead", 997, HostCall::StartThread, hostCode::unnamedFault, true, 2},
     };
     for (const auto& c : cases) {
         constexpr std::int64_t count = 300000;

@@ -135,7 +135,9 @@ TEST(Plan, ReadingAheadOutOfMemoryFailsTheCount)
 // is batches ahead (in the first batch handed over, in the middle, near the
 // end) or only once it has finished (item 0 of the tail), and the file is
 // then read ahead again for the forward count; a read fails on that
-// thread; the file holds fewer items than it claims on either count.
+// thread; the file holds fewer items than it claims on either count, or
+// more than the reading thread is to read. A file whose distinct items
+// all fit is read only once.
 TEST(Plan, DistinctItemsFirstGiveTheLinearScansCount)
 {
     testing_support::ScratchFolder folder;
@@ -147,7 +149,7 @@ TEST(Plan, DistinctItemsFirstGiveTheLinearScansCount)
         std::uint32_t distinct;   // items drawn at random from `distinct` values
         std::int32_t lowest;      // the first of them
         std::size_t newItemAt;    // where item 70000 + distinct comes, or 0
-        std::int32_t claimedMore; // requests claimed beyond those held
+        std::int32_t claimedMore; // requests claimed beyond those held (negative: fewer)
         int failingRead;          // 0: none
         std::size_t length = 30000;
     } cases[] = {
@@ -166,6 +168,7 @@ TEST(Plan, DistinctItemsFirstGiveTheLinearScansCount)
         {"read ahead: one too many near the end, a tail of zeros", 50, 50, 0, 590000, 4, 0, readAhead},
         {"read ahead: a read fails before more come", 50, 50, 0, 590000, 0, 150, readAhead},
         {"read ahead: counted forwards at once, a tail of zeros", 9, 3000, 0, 0, 6, 0, readAhead},
+        {"read ahead: claims fewer than it holds", 9, 3000, 0, 0, -300000, 0, readAhead},
     };
     std::mt19937 random(8);
     for (const auto& c : cases) {
@@ -194,6 +197,12 @@ TEST(Plan, DistinctItemsFirstGiveTheLinearScansCount)
         planner::resetTables();
         planner::countRequests();
         EXPECT_EQ(planner::misses, linearScanMisses(read.requestCount, read.capacity, read.requests)) << c.name;
+        // Where they all fit, their count is the whole count: the file is
+        // not read again (the one move to its start is the first reading's).
+        Items requested = testing_support::referenceFor(read.requestCount, read.capacity, read.requests).requests;
+        std::sort(requested.begin(), requested.end());
+        const bool allFit = std::unique(requested.begin(), requested.end()) - requested.begin() <= c.slots;
+        EXPECT_TRUE(!allFit || host.callCount(testing_support::HostCall::Seek) == 1) << c.name << ", read again";
     }
 }
 

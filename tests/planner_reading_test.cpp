@@ -37,8 +37,9 @@ void expectReadAndCountedAsTheRulesSay(const std::string& file, const std::vecto
     EXPECT_EQ(planner::misses, tables.misses) << where;
 }
 
-// Small unsigned items (the lone-digit path), long signed numbers and
-// mixed widths, each read with its first read ending at every byte and the
+// Small unsigned items (the lone-digit path), long signed numbers, mixed
+// widths and a number that only wrapping 64 bits would bring into range,
+// each read with its first read ending at every byte and the
 // rest in sizes around the reader's windows.
 TEST(RequestReading, ReadsTheSameWhereverAReadEnds)
 {
@@ -56,6 +57,7 @@ TEST(RequestReading, ReadsTheSameWhereverAReadEnds)
         "4 2 -0000000000000007 5 -7 6\n",
         "9 3\r\n-2147483648 +0000000000000000012 7 -99999999999 7 3 3 -000000000000007 12\r\n",
         "12 2\n1 2 1 2 300 1 2 -5 2 1 1 2\n",
+        "3 1\n5 18446744073709551621 5\n",
     };
     for (const std::string& file : files)
         for (std::int32_t first = 1; first <= static_cast<std::int32_t>(file.size()); ++first)

@@ -147,9 +147,10 @@ TEST(RequestBlocks, AFailedReadEndsTheTextWhereItFails)
 // The whole count, by helpers of every number, in blocks of every size: of
 // small items (linked by one helper) and wide ones (their links shared
 // out), with few tracks and many, all distinct items fitting or not (and
-// the file then read again), a file that claims more requests than it
-// holds or fewer, and one whose text ends early at a 0x1A or a byte that is
-// no number, and a read that fails.
+// the file then read again), items on both sides of 65535, a file that
+// claims more requests than it holds (an item 0 before its tail's) or fewer
+// (the item behind the last repeating it), and one whose text ends early
+// at a 0x1A or a byte that is no number, and a read that fails.
 TEST(Plan, CountsSharedOutGiveTheLinearScansCount)
 {
     testing_support::ScratchFolder folder;
@@ -160,6 +161,7 @@ TEST(Plan, CountsSharedOutGiveTheLinearScansCount)
         bool wide;
         std::int64_t claimedMore; // requests claimed beyond those held (negative: fewer)
         const char* endsWith;     // bytes behind the items, or after three quarters of them
+        std::int64_t lowest = 0;  // added to each item
     } cases[] = {
         {"small items, few tracks", 5, 60, false, 0, ""},
         {"small items, many tracks", 80, 300, false, 0, ""},
@@ -171,14 +173,19 @@ TEST(Plan, CountsSharedOutGiveTheLinearScansCount)
         {"claims fewer, small items", 20, 200, false, -3333, ""},
         {"an end mark part way", 20, 200, false, 0, " 7 \x1a 8 9"},
         {"a byte that is no number part way", 20, 200, true, 0, " 7 x 8 9"},
+        {"small items, more than the slots after the first batch", 60, 60, false, 0, " 60 61"},
+        {"wide items, all fit, an item 0 before the tail's", 300, 200, true, 9, " 0"},
+        {"claims fewer, the item behind the last repeats it", 20, 200, true, -1498, " 5 5 "},
+        {"items on both sides of 65535, all fit", 300, 3, false, 0, "", 65534},
     };
     std::mt19937 random(44);
     for (const auto& c : cases) {
         Items items(6000);
         for (std::int32_t& item : items)
             // Wide items spread over all 32 bits, wrapping in unsigned arithmetic.
-            item = static_cast<std::int32_t>(
-                static_cast<std::uint32_t>(random() % c.distinct) * (c.wide ? 7919U * 7919U : 1U) - (c.wide ? 3U : 0U));
+            item = static_cast<std::int32_t>(static_cast<std::uint32_t>(random() % c.distinct) *
+                                                 (c.wide ? 7919U * 7919U : 1U) -
+                                             (c.wide ? 3U : 0U) + static_cast<std::uint32_t>(c.lowest));
         std::string text = std::to_string(static_cast<std::int64_t>(items.size()) + c.claimedMore) + " " +
                            std::to_string(c.slots) + "\n";
         for (std::size_t at = 0; at < items.size(); ++at) {
@@ -223,8 +230,9 @@ TEST(Plan, CountsSharedOutOfNoItemsOrNoSlots)
         std::string text;
         std::int32_t misses;
     } cases[] = {
-        {"0 3\n1 2 3\n", 0}, {"-3 2\n1 2 3\n", 0},  {"4 0\n1 1 1 1\n", 4},  {"4 -2\n1 2\n", 4}, {"5 x\n1 2\n", 5},
-        {"3 2", 1},          {"9 9\x1a\xbf\n1", 1}, {"9 9\x1a 5 6 7\n", 1}, {"4 2 \x1a 5", 1},
+        {"0 3\n1 2 3\n", 0}, {"-3 2\n1 2 3\n", 0}, {"4 0\n1 1 1 1\n", 4}, {"4 -2\n1 2\n", 4},
+        {"5 x\n1 2\n", 5},   {"3 2", 1},           {"9 9\x1a\xbf\n1", 1}, {"9 9\x1a 5 6 7\n", 1},
+        {"4 2 \x1a 5", 1},   {"-3 0\n1 2 3\n", 0}, {"-3 -2\n1 2\n", 0},
     };
     for (const auto& c : cases) {
         testing_support::writeBytes("rudeziv.in", c.text);
