@@ -166,7 +166,7 @@ TEST(Plan, CountsSharedOutGiveTheLinearScansCount)
         {"small items, few tracks", 5, 60, false, 0, ""},
         {"small items, many tracks", 80, 300, false, 0, ""},
         {"small items, all fit", 300, 60, false, 0, ""},
-        {"small items, all fit but the tail's item 0", 60, 60, false, 9, ""},
+        {"small items, all fit but the tail's item 0", 60, 60, false, 9, "", 1},
         {"wide items, few tracks", 7, 200, true, 0, ""},
         {"wide items, many tracks", 50, 2000, true, 5, ""},
         {"claims fewer than it holds", 20, 200, true, -1500, ""},
