@@ -21,6 +21,17 @@ struct DistinctCount {
 
 std::unique_ptr<DistinctCount> distinctCount;
 
+// Marks the next items' requests, in request order; returns how many of
+// them are an item's first.
+std::int64_t markFirstRequests(DistinctCount& state, const std::int32_t* items, std::size_t count)
+{
+    std::int64_t firstRequests = 0;
+    for (std::size_t index = 0; index < count; ++index)
+        firstRequests += state.previous.exchange(items[index], state.played + static_cast<std::uint32_t>(index)) == 0;
+    state.played += static_cast<std::uint32_t>(count);
+    return firstRequests;
+}
+
 } // namespace
 
 void startCountingDistinct() { distinctCount = std::make_unique<DistinctCount>(); }
@@ -28,12 +39,14 @@ void startCountingDistinct() { distinctCount = std::make_unique<DistinctCount>()
 bool countDistinctWhileTheyFit(const std::int32_t* items, std::size_t count)
 {
     DistinctCount& state = *distinctCount;
-    std::int64_t firstRequests = 0;
-    for (std::size_t index = 0; index < count; ++index)
-        firstRequests += state.previous.exchange(items[index], state.played + static_cast<std::uint32_t>(index)) == 0;
-    state.played += static_cast<std::uint32_t>(count);
-    state.distinct += firstRequests;
+    state.distinct += markFirstRequests(state, items, count);
     return state.distinct <= capacity;
+}
+
+bool distinctItemsFit(const std::int32_t* items, std::size_t count)
+{
+    DistinctCount apart;
+    return markFirstRequests(apart, items, count) <= capacity;
 }
 
 bool finishCountingDistinct()

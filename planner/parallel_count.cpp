@@ -100,15 +100,22 @@ struct Count {
     std::atomic<unsigned> sleepers{0};
 };
 
-// Wakes the threads that sleep, after a mark was set.
-void wakeSleepers(Count& count)
+// Wakes every thread that sleeps. Taking the lock first means that none is
+// between its last look at the marks and its sleep, where it would miss
+// the call.
+void wakeAll(Count& count)
 {
-    if (count.sleepers.load(std::memory_order_seq_cst) == 0)
-        return;
     {
         const std::lock_guard<std::mutex> held(count.sleepGuard);
     }
     count.marked.notify_all();
+}
+
+// Wakes the threads that sleep, if any, after a mark was set.
+void wakeSleepers(Count& count)
+{
+    if (count.sleepers.load(std::memory_order_seq_cst) != 0)
+        wakeAll(count);
 }
 
 // How a thread with nothing to do waits: it spins, at first by pauses of
@@ -201,10 +208,10 @@ bool readOneBlock(Count& count, std::uint64_t before)
 }
 
 // Waits until `ready` holds, reading the blocks before `readsBefore`
-// meanwhile; false when the count stops first. A wait mostly lasts microseconds, which it spins away; a
-// thread that has found nothing to do for longer sleeps until a mark
-// changes (or a millisecond passes, in case the mark it waits for changed
-// just before it slept).
+// meanwhile; false when the count stops first. A wait mostly lasts
+// microseconds, which it spins away; a thread that has found nothing to do
+// for longer sleeps until a mark changes (or a millisecond passes, in case
+// the mark it waits for changed just before it slept).
 template <typename Ready>
 bool waitUntil(Count& count, std::uint64_t readsBefore, Ready&& ready)
 {
@@ -323,10 +330,7 @@ struct Helpers {
     ~Helpers()
     {
         count.stop.store(true, std::memory_order_relaxed);
-        {
-            const std::lock_guard<std::mutex> held(count.sleepGuard);
-        }
-        count.marked.notify_all();
+        wakeAll(count);
         for (const platform::ThreadHandle thread : started)
             platform::joinThread(thread);
     }

@@ -66,7 +66,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
-#include <vector>
 
 #include "distinct_count.h"
 #include "host_policy.h"
@@ -159,23 +158,11 @@ void countAllOnTracks(RequestFile& in, std::int32_t* first, std::size_t got, std
     misses = static_cast<std::int32_t>(std::int64_t{links.linked} - played.hits - links.repeats);
 }
 
-// Counts the file that `in` has open, N and K read; with `distinctFirst`,
-// only the distinct items while they all fit, if the first ones do.
-// Returns false when they came to more than the slots: the count is then
-// still to be made, from the start.
 // Whether the first items of the file (the first batch) are all from 0 to
 // 65535 and their distinct items fit in the slots.
 bool firstItemsFit(const std::int32_t* items, std::size_t count)
 {
-    if (count == 0 || !allFromZeroTo65535(items, count))
-        return false;
-    std::vector<bool> seen(std::size_t{1} << 16);
-    std::int64_t distinct = 0;
-    for (std::size_t index = 0; index < count; ++index) {
-        distinct += seen[static_cast<std::size_t>(items[index])] ? 0 : 1;
-        seen[static_cast<std::size_t>(items[index])] = true;
-    }
-    return distinct <= capacity;
+    return count > 0 && allFromZeroTo65535(items, count) && distinctItemsFit(items, count);
 }
 
 // How many readers the count of a file of `bytes` bytes of items takes on
@@ -234,6 +221,10 @@ bool countSharedWithinMemory(RequestFile& in, bool distinctFirst, bool& fit)
     }
 }
 
+// Counts the file that `in` has open, N and K read; with `distinctFirst`,
+// only the distinct items while they all fit, if the first ones do.
+// Returns false when they came to more than the slots: the count is then
+// still to be made, from the start.
 bool countFile(RequestFile& in, bool distinctFirst)
 {
     // Without slots every request misses, whatever the items are.

@@ -12,7 +12,7 @@
 // byte at a time, across blocks. readNumber takes a number that lies whole
 // in the block in one step, with SWAR digit tests and a SWAR pairwise
 // combination of eight digits at once. readNumbersInBulk classifies a
-// window of 64 bytes at once (byte_classes.h: SSE2 or SWAR) and values each
+// window of 64 bytes at once (byte_classes.h: AVX2, SSE2 or SWAR) and values each
 // number from where it starts. The plain reference is the byte-by-byte
 // reader of tests/planner_reference.h; tests/planner_test.cpp and
 // tests/planner_reading_test.cpp hold the readers to it wherever blocks and

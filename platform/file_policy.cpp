@@ -118,6 +118,8 @@ ErrorCode openExisting(const char* name, Handle& handle)
 // when a file is there already is it opened as it is, looked at, and then
 // emptied. Where the name names nothing by then (a link to nothing, or a
 // file that went away in between), it is made as any new file is.
+ErrorCode openAsNamed(const char* name, Handle& handle) { return openRetrying(name, OpenMode::Read, handle); }
+
 ErrorCode createOrTruncate(const char* name, Handle& handle)
 {
     Handle opened = 0;

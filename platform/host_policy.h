@@ -21,6 +21,9 @@ namespace platform {
 // folder, that). A folder is no file to read: it gives the host's code for
 // "is a directory" (isAFolder).
 ErrorCode openExisting(const char* name, Handle& handle);
+// Opens a file of the system's own (a control group's) to read, by exactly
+// its name: no lookup in other letter cases.
+ErrorCode openAsNamed(const char* name, Handle& handle);
 // Creates the file with ordinary attributes, or cuts an existing one to
 // length 0. A file that refuses writing to everyone (FileStatus::readOnly)
 // is refused as access denied whatever the caller's privileges, and left

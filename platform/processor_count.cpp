@@ -3,8 +3,8 @@
 // time by a control group's quota, which the mask does not show: a program
 // that started a thread for every processor of the mask would then share
 // the quota among more threads than it can run at once, each waiting its
-// turn. The quotas are read from the control groups' own files, through
-// the raw host calls.
+// turn. The quotas are read from the control groups' own files, by the
+// file rules above the raw host calls (an interrupted call made again).
 #include <algorithm>
 #include <climits>
 #include <cerrno>
@@ -22,16 +22,12 @@ namespace {
 std::string startOfFile(const std::string& name)
 {
     Handle handle = 0;
-    ErrorCode refusal = 0;
-    do
-        refusal = calls.openFile(name.c_str(), OpenMode::Read, handle);
-    while (refusal == interrupted);
-    if (refusal != 0)
+    if (openAsNamed(name.c_str(), handle) != 0)
         return {};
     std::uint8_t text[4096];
     std::int32_t got = 0;
     const bool read = readSome(handle, text, static_cast<std::int32_t>(sizeof text), got) == 0;
-    (void)calls.close(handle); // read only: closing loses nothing
+    (void)close(handle); // read only: closing loses nothing
     return read ? std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(got)) : std::string();
 }
 
