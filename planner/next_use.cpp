@@ -35,6 +35,18 @@ struct LinkState {
 
 std::unique_ptr<LinkState> linking;
 
+// One request's link, from its item's previous request: 0 for the item's
+// first request and for a repeat of the request just before (counted in
+// `repeats`), else that request's position plus one. Positions are below
+// 2^31 - 1, so links are too.
+std::int32_t linkOne(PreviousRequests& previous, std::int32_t item, std::uint32_t position, std::int64_t& repeats)
+{
+    const std::uint32_t previousPlusOne = previous.exchange(item, position);
+    const bool repeat = previousPlusOne == position && position != 0;
+    repeats += repeat ? 1 : 0;
+    return repeat ? 0 : static_cast<std::int32_t>(previousPlusOne);
+}
+
 } // namespace
 
 void startLinkingRequests(std::uint64_t itemsExpected)
@@ -55,11 +67,7 @@ void buildNextUse(std::int32_t* items, std::size_t count)
         if (index + prefetchDistance < count)
             state.previous.prefetch(items[index + prefetchDistance]);
         const auto position = static_cast<std::uint32_t>(state.links.linked + index);
-        const std::uint32_t previousPlusOne = state.previous.exchange(items[index], position);
-        const bool repeat = previousPlusOne == position && position != 0;
-        repeats += repeat ? 1 : 0;
-        // Positions are below 2^31 - 1, so fits are too.
-        items[index] = repeat ? 0 : static_cast<std::int32_t>(previousPlusOne);
+        items[index] = linkOne(state.previous, items[index], position, repeats);
     }
     state.links.repeats += repeats;
     state.links.linked += static_cast<std::uint32_t>(count);
@@ -106,19 +114,6 @@ OwnerHash ownerHashOf(const SharedLinks& links)
 {
     return {links.multiplier, static_cast<std::uint32_t>(links.owners.size())};
 }
-
-namespace {
-
-// One lookup of a link, as buildNextUse makes it.
-std::int32_t linkOne(PreviousRequests& previous, std::int32_t item, std::uint32_t position, std::int64_t& repeats)
-{
-    const std::uint32_t previousPlusOne = previous.exchange(item, position);
-    const bool repeat = previousPlusOne == position && position != 0;
-    repeats += repeat ? 1 : 0;
-    return repeat ? 0 : static_cast<std::int32_t>(previousPlusOne);
-}
-
-} // namespace
 
 void linkOwnedRequests(SharedLinks& links, unsigned owner, const std::int32_t* items, std::int32_t* places,
                        std::size_t count, std::uint32_t base)
